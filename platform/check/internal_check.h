@@ -34,15 +34,18 @@ InternalCheckHook SetInternalCheckHook(InternalCheckHook hook) noexcept;
 }  // namespace zun::platform
 
 // Reports the enclosing site once. Usable as a statement.
-#define ZUN_INTERNAL_CHECK_FAILED()                                         \
-  do {                                                                      \
+#define ZUN_INTERNAL_CHECK_FAILED()                                        \
+  do {                                                                     \
     static ::zun::platform::CheckSite zun_check_site_{__FILE__, __LINE__}; \
-    ::zun::platform::RaiseInternalCheck(zun_check_site_);                   \
+    ::zun::platform::RaiseInternalCheck(zun_check_site_);                  \
   } while (0)
 
 // Evaluates to `cond` as bool; a false condition reports the site once.
-#define ZUN_INTERNAL_CHECK(cond)                                               \
-  ((cond) ? true : ([]() noexcept {                                            \
-    static ::zun::platform::CheckSite zun_check_site_{__FILE__, __LINE__};    \
-    ::zun::platform::RaiseInternalCheck(zun_check_site_);                      \
-  }(), false))
+#define ZUN_INTERNAL_CHECK(cond)                                                         \
+  ((cond) ? true                                                                         \
+          : (                                                                            \
+                []() noexcept {                                                          \
+                  static ::zun::platform::CheckSite zun_check_site_{__FILE__, __LINE__}; \
+                  ::zun::platform::RaiseInternalCheck(zun_check_site_);                  \
+                }(),                                                                     \
+                false))

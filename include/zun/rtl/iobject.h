@@ -7,8 +7,8 @@
 // Release, never through an interface pointer.
 #pragma once
 
-#include <cstddef>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -34,7 +34,8 @@ struct IObject {
 template <class I>
 concept Interface = requires {
   { I::kIid } -> std::convertible_to<iid_t>;
-} && std::is_base_of_v<IObject, I>;
+}
+&&std::is_base_of_v<IObject, I>;
 
 struct IServiceLocator;
 

@@ -20,9 +20,9 @@ inline constexpr std::uint32_t kMax = 1000;
 // One committed trace line as a channel receives it. Text ranges are narrow
 // and not zero-terminated.
 struct TraceRecord {
-  const char* text_begin;     // the record's whole text
+  const char* text_begin;  // the record's whole text
   const char* text_end;
-  const char* prefix_begin;   // null when the tracer built the record
+  const char* prefix_begin;  // null when the tracer built the record
   const char* prefix_end;
   const char* message_begin;  // the caller's text
   const char* message_end;
@@ -30,7 +30,7 @@ struct TraceRecord {
   const void* reserved2;
   std::uint32_t thread_id;
   std::uint32_t reserved3[3];
-  std::uint32_t time_low;     // commit time as a file time: 100 ns since 1601-01-01 UTC
+  std::uint32_t time_low;  // commit time as a file time: 100 ns since 1601-01-01 UTC
   std::uint32_t time_high;
   std::uint32_t level;
   std::uint32_t process_id;

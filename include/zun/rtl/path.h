@@ -1,0 +1,39 @@
+// Path text on wide framework strings. Both the backslash and the slash
+// separate components; a colon ends a drive name.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "zun/rtl/result.h"
+#include "zun/rtl/string.h"
+
+namespace zun {
+
+constexpr bool IsPathSeparator(char16_t c) noexcept { return c == u'\\' || c == u'/'; }
+
+// The characters [begin, end) on `allocator` (one reference; null: the
+// process heap).
+wstring_t MakePath(const char16_t* begin, const char16_t* end, IAllocator* allocator = nullptr);
+
+// Replace the text of `path`; the source may lie inside it. A null text
+// empties the path. The range form answers 0, or 0x80000046 for a range
+// that is not one.
+void AssignPath(wstring_t& path, const char16_t* text);
+result_t AssignPath(wstring_t& path, const char16_t* begin, const char16_t* end);
+
+// Appends `component`, with a backslash first unless the path is empty or
+// already ends in a separator. An empty component changes nothing. The
+// component may lie inside the path.
+void AppendPathComponent(wstring_t& path, std::u16string_view component);
+inline void AppendPathComponent(wstring_t& path, const char16_t* component, std::size_t length) {
+  AppendPathComponent(path, std::u16string_view(component, length));
+}
+
+// The part of `path` before its last component: up to and including the last
+// separator or colon (empty when there is none), without that final separator
+// unless it follows a colon, so that a drive root keeps its separator.
+// "C:\dir\file" gives "C:\dir", "C:\dir" gives "C:\", "file" gives "".
+std::u16string_view ParentPath(std::u16string_view path) noexcept;
+
+}  // namespace zun

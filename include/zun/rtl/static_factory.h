@@ -1,0 +1,69 @@
+// StaticFactory<T>: the one object factory of a creatable class T.
+//
+// It lives in static storage for the life of the module; AddRef and Release
+// do nothing. Get() hands it out; the first call runs the class's optional
+// one-time set-up (`static void T::FactorySetUp()`) under the factory's spin
+// lock and registers the matching `T::FactoryTearDown()` for module unload.
+// CreateInstance builds a T through CreateObject (object.h) and answers the
+// requested interface of it.
+#pragma once
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+#include "zun/rtl/object.h"
+#include "zun/system/sync/spin_lock.h"
+
+namespace zun {
+
+template <class T>
+class StaticFactory final : public IObjectFactory {
+ public:
+  // One factory per class; the same pointer every time.
+  static IObjectFactory* Get() noexcept {
+    SpinLockGuard guard(lock_);
+    if (!constructed_.load(std::memory_order_relaxed)) {
+      constructed_.store(true, std::memory_order_relaxed);
+      if constexpr (requires { T::FactorySetUp(); }) T::FactorySetUp();
+      if constexpr (requires { T::FactoryTearDown(); }) std::atexit(&T::FactoryTearDown);
+    }
+    return &instance_;
+  }
+
+  std::uint32_t AddRef() noexcept override { return 0; }
+  std::uint32_t Release() noexcept override { return 0; }
+
+  result_t QueryInterface(iid_t iid, void** out) noexcept override {
+    if (!out) return results::kInvalidArgument;
+    if (iid == IObject::kIid || iid == IObjectFactory::kIid) {
+      *out = static_cast<IObjectFactory*>(this);
+      return results::kOk;
+    }
+    *out = nullptr;
+    return results::kNoInterface;
+  }
+
+  result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) noexcept override {
+    if constexpr (requires { T::CreateInstance(locator, iid, out); })
+      return T::CreateInstance(locator, iid, out);  // a class with its own creation road
+    else
+      return zun::CreateInstance<T>(locator, iid, out);
+  }
+
+ private:
+  constexpr StaticFactory() noexcept = default;
+
+  static constinit SpinLock lock_;
+  static constinit std::atomic<bool> constructed_;
+  static constinit StaticFactory instance_;
+};
+
+template <class T>
+constinit SpinLock StaticFactory<T>::lock_{};
+template <class T>
+constinit std::atomic<bool> StaticFactory<T>::constructed_{false};
+template <class T>
+constinit StaticFactory<T> StaticFactory<T>::instance_{};
+
+}  // namespace zun

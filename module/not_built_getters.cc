@@ -1,0 +1,44 @@
+// Getters of the components that this build does not carry yet. Each answers
+// as a getter answers a foreign id; a component that lands replaces its line
+// here with its real getter.
+#include "module/component_getters.h"
+
+namespace zun::module {
+
+result_t NotBuilt(IServiceLocator*, clsid_t, IObjectFactory** factory) {
+  *factory = nullptr;
+  return results::kNotImplemented;
+}
+
+#define ZUN_NOT_BUILT(getter) \
+  result_t getter(IServiceLocator* l, clsid_t id, IObjectFactory** f) { return NotBuilt(l, id, f); }
+
+ZUN_NOT_BUILT(GetObjectFactory_storage)
+ZUN_NOT_BUILT(GetObjectFactory_system)
+ZUN_NOT_BUILT(GetObjectFactory_RootServiceLocator)
+ZUN_NOT_BUILT(GetObjectFactory_KeyValueStorage)
+ZUN_NOT_BUILT(SqliteQueueModule::GetObjectFactory)
+ZUN_NOT_BUILT(GetObjectFactory_FileVersionInfo)
+ZUN_NOT_BUILT(GetSignedCatalogToolsFactory)
+ZUN_NOT_BUILT(GetSharedFileAccessorFactory)
+ZUN_NOT_BUILT(GetObjectFactory_FileSignatureVerifier)
+ZUN_NOT_BUILT(GetFileMd5HasherFactory)
+ZUN_NOT_BUILT(FormatRecognizerFactoryGetter)
+ZUN_NOT_BUILT(UrlNormalizerModule::GetObjectFactory)
+ZUN_NOT_BUILT(GetObjectFactory_DnsResolver)
+ZUN_NOT_BUILT(HttpClientModule::GetObjectFactory)
+ZUN_NOT_BUILT(GetObjectFactory_DnsCache)
+ZUN_NOT_BUILT(SecureLogicModule::GetObjectFactory)
+ZUN_NOT_BUILT(ProxyModule::GetObjectFactory)
+ZUN_NOT_BUILT(NetworkCategoryModule::GetObjectFactory)
+ZUN_NOT_BUILT(NetworkInfoModule::GetObjectFactory)
+ZUN_NOT_BUILT(zunGetObjectFactory_DnsClient)
+ZUN_NOT_BUILT(GetObjectFactory_MemoryMonitor)
+ZUN_NOT_BUILT(ProfileEnumeratorModule::GetObjectFactory)
+ZUN_NOT_BUILT(zunGetObjectFactory_PerformanceManager)
+ZUN_NOT_BUILT(zunGetObjectFactory_HardwareInfo)
+ZUN_NOT_BUILT(PackedIoModule::GetObjectFactory)
+ZUN_NOT_BUILT(zunGetObjectFactory_HardwareInfo2)
+ZUN_NOT_BUILT(zunGetObjectFactory_FileIoProxy)
+
+}  // namespace zun::module

@@ -1,0 +1,160 @@
+// The module as a host sees it: loaded with dlopen, reached through its two
+// exports only.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "zun/module.h"
+#include "zun/module_classes.h"
+#include "zun/system/ps_factory_registry.h"
+#include "zun/system/trace.h"
+
+namespace {
+
+// Class ids whose components this build carries.
+const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry};
+
+std::string DefinedDynamicSymbols(const char* path) {
+  std::string command = std::string("nm -D --defined-only ") + path;
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::string s(line);
+      auto space = s.rfind(' ');
+      out += s.substr(space + 1);
+    }
+    pclose(pipe);
+  }
+  return out;
+}
+
+class ModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = dlopen(ZUN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    get_ = reinterpret_cast<zunGetObjectFactory_t>(dlsym(handle_, "zunGetObjectFactory"));
+    can_unload_ = reinterpret_cast<zunCanUnloadModule_t>(dlsym(handle_, "zunCanUnloadModule"));
+    ASSERT_NE(get_, nullptr);
+    ASSERT_NE(can_unload_, nullptr);
+  }
+  void TearDown() override {
+    if (handle_) dlclose(handle_);
+  }
+
+  void* handle_ = nullptr;
+  zunGetObjectFactory_t get_ = nullptr;
+  zunCanUnloadModule_t can_unload_ = nullptr;
+};
+
+TEST(ModuleExports, OnlyTheTwoEntryPointsAreDefined) {
+  const std::string symbols = DefinedDynamicSymbols(ZUN_MODULE_PATH);
+  // Symbols of the sanitizer runtimes and the linker's own markers aside,
+  // nothing of ours but the two exports.
+  std::string ours;
+  std::size_t start = 0;
+  while (start < symbols.size()) {
+    std::size_t end = symbols.find('\n', start);
+    std::string name = symbols.substr(start, end - start);
+    start = end == std::string::npos ? symbols.size() : end + 1;
+    if (name.rfind("zun", 0) == 0 || name.find("zun") != std::string::npos) ours += name + ",";
+  }
+  EXPECT_EQ(ours, "zunCanUnloadModule,zunGetObjectFactory,");
+}
+
+TEST_F(ModuleTest, EveryClassIdReachesItsGetter) {
+  int ids = 0;
+  for (const auto& component : zun::kModuleComponents) {
+    for (zun::clsid_t id : component.class_ids) {
+      ++ids;
+      zun::IObjectFactory* first = reinterpret_cast<zun::IObjectFactory*>(0x1);
+      const zun::result_t r = get_(nullptr, id, &first);
+      if (kBuilt.count(id)) {
+        ASSERT_EQ(r, zun::results::kOk) << std::hex << id;
+        zun::IObjectFactory* second = nullptr;
+        ASSERT_EQ(get_(nullptr, id, &second), zun::results::kOk);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(first->Release(), 0u);
+        EXPECT_EQ(first->Release(), 0u);
+      } else {
+        EXPECT_EQ(r, zun::results::kNotImplemented) << component.name << std::hex << id;
+        EXPECT_EQ(first, nullptr);
+      }
+    }
+  }
+  EXPECT_EQ(ids, 76);
+}
+
+TEST_F(ModuleTest, ForeignIdsAreNotImplemented) {
+  for (zun::clsid_t id : {0u, 0x12345678u, 0xffffffffu}) {
+    zun::IObjectFactory* factory = reinterpret_cast<zun::IObjectFactory*>(0x1);
+    EXPECT_EQ(get_(nullptr, id, &factory), zun::results::kNotImplemented);
+    EXPECT_EQ(factory, nullptr);
+  }
+}
+
+// A locator with only what an object needs, on the stack.
+template <class I>
+struct Flat : I {
+  std::uint32_t AddRef() override { return 1; }
+  std::uint32_t Release() override { return 1; }
+  zun::result_t QueryInterface(zun::iid_t, void** out) override {
+    *out = this;
+    return 0;
+  }
+};
+
+struct Allocator : Flat<zun::IAllocator> {
+  void* Alloc(std::size_t n) override { return std::malloc(n); }
+  void* Realloc(void* p, std::size_t n) override { return std::realloc(p, n); }
+  void Free(void* p) override { std::free(p); }
+};
+
+struct Tracer : Flat<zun::ITracer> {
+  zun::result_t BeginRecord(std::uint32_t, char**, std::uint32_t) override {
+    return zun::results::kNotMatched;
+  }
+  zun::result_t CommitRecord(char*, std::uint32_t) override { return 1; }
+};
+
+struct Locator : Flat<zun::IServiceLocator> {
+  zun::result_t GetInterface(zun::iid_t iid, std::uint32_t, void** out) override {
+    if (iid == zun::IAllocator::kIid) return *out = &allocator, 0;
+    if (iid == zun::ITracer::kIid) return *out = &tracer, 0;
+    *out = nullptr;
+    return zun::results::kNoInterface;
+  }
+  Allocator allocator;
+  Tracer tracer;
+};
+
+TEST_F(ModuleTest, LiveObjectsBlockUnloading) {
+  Locator locator;
+  EXPECT_EQ(can_unload_(), zun::results::kOk);
+  zun::IObjectFactory* factory = nullptr;
+  ASSERT_EQ(get_(&locator, zun::class_ids::kPSFactoryRegistry, &factory), 0);
+  EXPECT_EQ(can_unload_(), zun::results::kOk);  // a factory is not an object
+  void* object = nullptr;
+  ASSERT_EQ(factory->CreateInstance(&locator, zun::IPSFactoryRegistry::kIid, &object), 0);
+  EXPECT_EQ(can_unload_(), zun::results::kFalse);
+  static_cast<zun::IPSFactoryRegistry*>(object)->Release();
+  EXPECT_EQ(can_unload_(), zun::results::kOk);
+}
+
+TEST(ModuleUnload, DlcloseReallyUnloads) {
+  void* handle = dlopen(ZUN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  auto get = reinterpret_cast<zunGetObjectFactory_t>(dlsym(handle, "zunGetObjectFactory"));
+  zun::IObjectFactory* factory = nullptr;
+  ASSERT_EQ(get(nullptr, zun::class_ids::kPSFactoryRegistry, &factory), 0);
+  ASSERT_EQ(dlclose(handle), 0);
+  // Static teardown ran and the image is gone: nothing pins it in memory.
+  EXPECT_EQ(dlopen(ZUN_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#include "zun/system/sync/wait.h"
+
+#include "platform/check/internal_check.h"
+#include "platform/errors/last_error.h"
+#include "zun/rtl/win32_result.h"
+
+namespace zun {
+namespace {
+
+result_t ResultOfFailedWait() noexcept {
+  const result_t result = ResultFromWin32Error(platform::GetLastError());
+  return Succeeded(result) ? results::kPlatformUnspecified : result;
+}
+
+}  // namespace
+
+result_t ResultFromWait(platform::WaitableObject* handle, std::uint32_t timeout_ms) noexcept {
+  switch (platform::WaitForSingleObject(handle, timeout_ms)) {
+    case platform::WaitOutcome::kSignaled:
+      return results::kOk;
+    case platform::WaitOutcome::kAbandoned:
+      return results::kWaitAbandoned;
+    case platform::WaitOutcome::kTimeout:
+      return results::kFalse;
+    case platform::WaitOutcome::kFailed:
+      return ResultOfFailedWait();
+  }
+  // An outcome the wait does not define.
+  ZUN_INTERNAL_CHECK_FAILED();
+  return ResultOfFailedWait();
+}
+
+}  // namespace zun

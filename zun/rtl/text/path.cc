@@ -1,0 +1,41 @@
+#include "zun/rtl/path.h"
+
+namespace zun {
+
+wstring_t MakePath(const char16_t* begin, const char16_t* end, IAllocator* allocator) {
+  wstring_t path(allocator);
+  AssignPath(path, begin, end);
+  return path;
+}
+
+void AssignPath(wstring_t& path, const char16_t* text) { path.assign(text); }
+
+result_t AssignPath(wstring_t& path, const char16_t* begin, const char16_t* end) {
+  if (begin != end && !(begin && end && begin < end)) return results::kInvalidArgument;
+  path.assign(std::u16string_view(begin, static_cast<std::size_t>(end - begin)));
+  return results::kOk;
+}
+
+void AppendPathComponent(wstring_t& path, std::u16string_view component) {
+  if (component.empty()) return;
+  const bool separate = !path.empty() && !IsPathSeparator(path.back());
+  const wstring_t::size_type at = path.size();
+  // The component goes first: appending copes with a source inside the path,
+  // and the separator is then slipped in before it.
+  path.append(component);
+  if (separate) {
+    path.resize_extra_at(1, at);
+    path[at] = u'\\';
+  }
+}
+
+std::u16string_view ParentPath(std::u16string_view path) noexcept {
+  const std::size_t last = path.find_last_of(u"\\/:");
+  if (last == std::u16string_view::npos) return path.substr(0, 0);
+  std::u16string_view parent = path.substr(0, last + 1);
+  if (parent.size() >= 2 && IsPathSeparator(parent.back()) && parent[parent.size() - 2] != u':')
+    parent.remove_suffix(1);
+  return parent;
+}
+
+}  // namespace zun
