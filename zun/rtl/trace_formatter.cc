@@ -11,10 +11,15 @@
 
 namespace zun {
 
-TraceScope::TraceScope(ITracer* tracer, std::uint32_t level) noexcept : tracer_(tracer) {
-  if (!tracer_) return;
-  tracer_->AddRef();
-  if (Failed(tracer_->BeginRecord(level, &buffer_, kInitialSize))) buffer_ = nullptr;
+TraceScope::TraceScope(ITracer* tracer, std::uint32_t level) noexcept {
+  // The filter comes first: a statement that the tracer does not want costs
+  // one call and takes no reference.
+  if (tracer && Succeeded(tracer->BeginRecord(level, &buffer_, kInitialSize)) && buffer_) {
+    tracer_ = tracer;
+    tracer_->AddRef();
+  } else {
+    buffer_ = nullptr;
+  }
 }
 
 TraceScope::~TraceScope() {

@@ -69,17 +69,15 @@ class Object : public Interfaces... {
   }
 
   std::uint32_t Release() noexcept final {
-    std::int32_t old = count_.load(std::memory_order_relaxed);
-    do {
-      if (old <= 0) {
-        // Already dead: never destroy twice.
-        ZUN_INTERNAL_CHECK_FAILED();
-        return 0;
-      }
-    } while (!count_.compare_exchange_weak(old, old - 1, std::memory_order_acq_rel,
-                                           std::memory_order_relaxed));
     // acq_rel: every write made through other references happens before the
     // destruction that the last release starts.
+    const std::int32_t old = count_.fetch_sub(1, std::memory_order_acq_rel);
+    if (old <= 0) {
+      // Already dead: undo, report, and never destroy twice.
+      count_.fetch_add(1, std::memory_order_relaxed);
+      ZUN_INTERNAL_CHECK_FAILED();
+      return 0;
+    }
     if (old == 1) Derived::DestroySelf(static_cast<Derived*>(this));
     return static_cast<std::uint32_t>(old - 1);
   }

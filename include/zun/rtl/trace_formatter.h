@@ -28,7 +28,8 @@ class TraceScope {
  public:
   static constexpr std::uint32_t kInitialSize = 512;
 
-  // A null tracer gives a scope that writes nothing.
+  // A null tracer gives a scope that writes nothing. The scope holds a
+  // reference on the tracer while it holds a buffer.
   TraceScope(ITracer* tracer, std::uint32_t level) noexcept;
   ~TraceScope();
   TraceScope(const TraceScope&) = delete;
@@ -38,7 +39,7 @@ class TraceScope {
 
  private:
   friend class TraceFormatter;
-  ITracer* tracer_;
+  ITracer* tracer_ = nullptr;
   char* buffer_ = nullptr;
 };
 
