@@ -130,6 +130,31 @@ class Object : public Interfaces... {
   std::atomic<std::int32_t> count_{1};
 };
 
+// An object embedded in another one, which keeps it alive: AddRef and
+// Release do nothing and answer 0. It answers id 0, its one interface and
+// the further ids `kAlso`.
+template <class I, iid_t... kAlso>
+class EmbeddedObject : public I {
+ public:
+  std::uint32_t AddRef() noexcept final { return 0; }
+  std::uint32_t Release() noexcept final { return 0; }
+  result_t QueryInterface(iid_t iid, void** out) noexcept final {
+    if (!out) return results::kInvalidArgument;
+    if (iid == IObject::kIid || detail::Answers<I>(iid) || ((iid == kAlso) || ...)) {
+      *out = static_cast<I*>(this);
+      return results::kOk;
+    }
+    *out = nullptr;
+    return results::kNoInterface;
+  }
+
+ protected:
+  EmbeddedObject() = default;
+  ~EmbeddedObject() = default;
+  EmbeddedObject(const EmbeddedObject&) = delete;
+  EmbeddedObject& operator=(const EmbeddedObject&) = delete;
+};
+
 // Objects built with operator new.
 template <class Derived, class... Interfaces>
 using HeapObject = Object<Derived, Interfaces...>;
