@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+#include <cstring>
 #include "host/host_services.h"
+
+#include "zun/system/allocators.h"
 #include "zun/system/ps_factory_registry.h"
+#include "zun/system/trace.h"
 
 namespace zunhost {
 namespace {
@@ -53,6 +57,64 @@ void PSFactoryRegistryRoad(const Module& module, HostServices& services, Steps& 
   steps.Check("module may unload", module.can_unload());
 }
 
+// Creates an object of `class_id` through the module and answers interface I.
+template <class I>
+I* Create(const Module& module, HostServices& services, Steps& steps, zun::clsid_t class_id,
+          const char* what) {
+  zun::IObjectFactory* factory = nullptr;
+  void* raw = nullptr;
+  zun::result_t r = module.get_factory(&services, class_id, &factory);
+  if (zun::Succeeded(r)) r = factory->CreateInstance(&services, I::kIid, &raw);
+  return steps.Check(what, r) ? static_cast<I*>(raw) : nullptr;
+}
+
+// The module's tracer writing through the module's console channel.
+void TracerRoad(const Module& module, HostServices& services, Steps& steps) {
+  auto* tracer = Create<zun::ITracer>(module, services, steps, 0x16fafd30, "create the tracer");
+  auto* console =
+      Create<zun::ITraceChannel>(module, services, steps, 0x45d26b24, "create the console channel");
+  if (tracer && console) {
+    void* raw = nullptr;
+    if (steps.Check("ask the tracer for its settings",
+                    tracer->QueryInterface(zun::ITracerSettings::kIid, &raw))) {
+      auto* settings = static_cast<zun::ITracerSettings*>(raw);
+      steps.Check("set the console channel", settings->SetChannel(console));
+      steps.Check("limit the tracer to level 500", settings->SetMaxLevel(500));
+      char* buffer = nullptr;
+      steps.Check("a level-800 record is filtered out", tracer->BeginRecord(800, &buffer, 64),
+                  zun::results::kNotMatched);
+      if (steps.Check("open a level-300 record", tracer->BeginRecord(300, &buffer, 64))) {
+        const char line[] = "zunhost\tthis line went through the module's tracer";
+        std::memcpy(buffer, line, sizeof line);
+        steps.Check("commit it to the console", tracer->CommitRecord(buffer, 0xFFFFFFFF));
+      }
+      settings->SetChannel(nullptr);
+      settings->Release();
+    }
+  }
+  if (console) console->Release();
+  if (tracer) tracer->Release();
+}
+
+// A private heap from the allocators factory.
+void AllocatorsRoad(const Module& module, HostServices& services, Steps& steps) {
+  auto* factory = Create<zun::IAllocatorsFactory>(
+      module, services, steps, zun::class_ids::kAllocatorsFactory, "create the allocators factory");
+  if (!factory) return;
+  zun::IAllocator* allocator = nullptr;
+  if (steps.Check("create a zeroing private heap",
+                  factory->CreateAllocatorEx(zun::kAllocatorZeroMemory, &allocator))) {
+    auto* block = static_cast<unsigned char*>(allocator->Alloc(256));
+    bool zeroed = block != nullptr;
+    for (int i = 0; zeroed && i < 256; ++i) zeroed = block[i] == 0;
+    steps.Check("its blocks come zero-filled",
+                zeroed ? zun::results::kOk : zun::results::kUnexpected);
+    // The heap goes with its allocator, the block with it.
+    allocator->Release();
+  }
+  factory->Release();
+}
+
 }  // namespace
 
 int SelfTest(const Module& module) {
@@ -60,6 +122,9 @@ int SelfTest(const Module& module) {
   HostServices services;
   steps.Check("module may unload before any object", module.can_unload());
   PSFactoryRegistryRoad(module, services, steps);
+  TracerRoad(module, services, steps);
+  AllocatorsRoad(module, services, steps);
+  steps.Check("module may unload after every road", module.can_unload());
   steps.Check("the module holds no host service",
               services.outstanding() == 0 ? zun::results::kOk : zun::results::kUnexpected);
   std::printf("%s\n", steps.failed() ? "selftest: FAILED" : "selftest: passed");

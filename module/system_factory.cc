@@ -1,0 +1,44 @@
+// The system factory: the getter of the framework services component. It
+// tests its class ids in a fixed order (the thread pool and the memory cache
+// first, then the timer's getter, then the rest) and hands out each class's
+// static factory.
+#include <array>
+
+#include "module/component_getters.h"
+#include "zun/rtl/static_factory.h"
+#include "zun/source/system/allocators_factory.h"
+#include "zun/source/system/console_channel.h"
+#include "zun/source/system/tracer.h"
+
+namespace zun::module {
+namespace {
+
+struct SystemClass {
+  clsid_t class_id;
+  IObjectFactory* (*factory)() noexcept;
+};
+
+// Classes of the framework services built so far, in the order the getter
+// tests them; the timer's getter is asked before this table.
+constexpr std::array kSystemClasses{
+    SystemClass{services::Tracer::kClassId, &StaticFactory<services::Tracer>::Get},
+    SystemClass{services::ConsoleChannel::kClassId, &StaticFactory<services::ConsoleChannel>::Get},
+    SystemClass{services::DebugOutputChannel::kClassId,
+                &StaticFactory<services::DebugOutputChannel>::Get},
+    SystemClass{class_ids::kAllocatorsFactory, &StaticFactory<services::AllocatorsFactory>::Get},
+};
+
+}  // namespace
+
+result_t GetObjectFactory_system(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
+  for (const SystemClass& c : kSystemClasses) {
+    if (c.class_id == class_id) {
+      *factory = c.factory();
+      return results::kOk;
+    }
+  }
+  *factory = nullptr;
+  return results::kNotImplemented;
+}
+
+}  // namespace zun::module
