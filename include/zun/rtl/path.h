@@ -1,5 +1,6 @@
-// Path text on wide framework strings. Both the backslash and the slash
-// separate components; a colon ends a drive name.
+// Path text on wide framework strings. Both the slash and the backslash
+// separate components; the slash is what this library writes. A colon is an
+// ordinary character: Linux paths have no drive names.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@ wstring_t MakePath(const char16_t* begin, const char16_t* end, IAllocator* alloc
 void AssignPath(wstring_t& path, const char16_t* text);
 result_t AssignPath(wstring_t& path, const char16_t* begin, const char16_t* end);
 
-// Appends `component`, with a backslash first unless the path is empty or
+// Appends `component`, with a slash first unless the path is empty or
 // already ends in a separator. An empty component changes nothing. The
 // component may lie inside the path.
 void AppendPathComponent(wstring_t& path, std::u16string_view component);
@@ -31,9 +32,10 @@ inline void AppendPathComponent(wstring_t& path, const char16_t* component, std:
 }
 
 // The part of `path` before its last component: up to and including the last
-// separator or colon (empty when there is none), without that final separator
-// unless it follows a colon, so that a drive root keeps its separator.
-// "C:\dir\file" gives "C:\dir", "C:\dir" gives "C:\", "file" gives "".
+// separator (empty when there is none), without that final separator unless
+// it is the path's first character, so that the root keeps it.
+// "/dir/file" gives "/dir", "/dir" gives "/", "dir\file" gives "dir",
+// "file" gives "".
 std::u16string_view ParentPath(std::u16string_view path) noexcept;
 
 }  // namespace zun

@@ -25,17 +25,14 @@ void AppendPathComponent(wstring_t& path, std::u16string_view component) {
   path.append(component);
   if (separate) {
     path.resize_extra_at(1, at);
-    path[at] = u'\\';
+    path[at] = u'/';
   }
 }
 
 std::u16string_view ParentPath(std::u16string_view path) noexcept {
-  const std::size_t last = path.find_last_of(u"\\/:");
+  const std::size_t last = path.find_last_of(u"\\/");
   if (last == std::u16string_view::npos) return path.substr(0, 0);
-  std::u16string_view parent = path.substr(0, last + 1);
-  if (parent.size() >= 2 && IsPathSeparator(parent.back()) && parent[parent.size() - 2] != u':')
-    parent.remove_suffix(1);
-  return parent;
+  return path.substr(0, last == 0 ? 1 : last);
 }
 
 }  // namespace zun

@@ -13,13 +13,13 @@ TEST(PathTest, AppendComponent) {
     const char16_t* component;
     const char16_t* expected;
   } cases[] = {
-      {u"a", u"b", u"a\\b"},
+      {u"a", u"b", u"a/b"},
       {u"a/", u"b", u"a/b"},
-      {u"a\\", u"b", u"a\\b"},
+      {u"a\\", u"b", u"a\\b"},  // a backslash separates too
       {u"", u"b", u"b"},
       {u"a", u"", u"a"},
-      {u"C:", u"dir", u"C:\\dir"},
-      {u"a long directory name", u"file.txt", u"a long directory name\\file.txt"},
+      {u"/", u"dir", u"/dir"},
+      {u"a long directory name", u"file.txt", u"a long directory name/file.txt"},
   };
   for (const Case& c : cases) {
     wstring_t path(c.path);
@@ -31,9 +31,9 @@ TEST(PathTest, AppendComponent) {
 TEST(PathTest, AppendAPartOfThePathItself) {
   wstring_t path(u"abcdefg");  // full inline buffer: the separator forces a move
   AppendPathComponent(path, path.data() + 4, 3);
-  EXPECT_EQ(path, u"abcdefg\\efg");
+  EXPECT_EQ(path, u"abcdefg/efg");
   AppendPathComponent(path, path.view());
-  EXPECT_EQ(path, u"abcdefg\\efg\\abcdefg\\efg");
+  EXPECT_EQ(path, u"abcdefg/efg/abcdefg/efg");
 }
 
 TEST(PathTest, Parent) {
@@ -41,16 +41,18 @@ TEST(PathTest, Parent) {
     const char16_t* path;
     const char16_t* parent;
   } cases[] = {
-      {u"C:\\dir\\file", u"C:\\dir"},
-      {u"C:\\dir", u"C:\\"},  // a drive root keeps its separator
-      {u"C:\\", u"C:\\"},
-      {u"C:file", u"C:"},
+      {u"/dir/file", u"/dir"},
+      {u"/dir", u"/"},  // the root keeps its separator
+      {u"/", u"/"},
+      {u"/tmp/a:b", u"/tmp"},  // a colon is part of a name
+      {u"a:b", u""},
       {u"file", u""},
       {u"", u""},
       {u"dir/sub/file", u"dir/sub"},
+      {u"dir\\sub\\file", u"dir\\sub"},
       {u"dir\\sub/", u"dir\\sub"},
-      {u"\\file", u"\\"},  // one character: kept
-      {u"\\\\server\\share", u"\\\\server"},
+      {u"\\file", u"\\"},
+      {u"//x", u"/"},
   };
   for (const Case& c : cases) {
     const wstring_t path(c.path);
