@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,36 @@ TEST(ConsoleChannel, WritesPrefixMessageAndLineEnd) {
   EXPECT_EQ(channel->Write(Record("", "only message")), results::kOk);
   EXPECT_EQ(channel->Write(Record("", "")), results::kOk);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "pre\tmessage\nonly message\n\n");
+}
+
+TEST(ConsoleChannel, FailedStreamIsReportedAndTriedAgain) {
+  InterfacePtr<ITraceChannel> channel = MakeConsole(nullptr);
+  ::testing::internal::CaptureStdout();
+  std::cout.setstate(std::ios::badbit);
+  EXPECT_EQ(channel->Write(Record("", "lost")), results::kUnspecified);
+  EXPECT_TRUE(std::cout.good());
+  EXPECT_EQ(channel->Write(Record("", "kept")), results::kOk);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "kept\n");
+}
+
+TEST(ConsoleChannel, FailingChannelAnswerReachesTheTracersCaller) {
+  testing::TestLocator locator;
+  Tracer* tracer = nullptr;
+  ASSERT_EQ(CreateObject(&locator, &tracer), results::kOk);
+  InterfacePtr<ITracerSettings> settings;
+  ASSERT_EQ(tracer->QueryInterface(ITracerSettings::kIid, settings.OutVoid()), results::kOk);
+  settings->SetChannel(MakeConsole(&locator).get());
+  ::testing::internal::CaptureStdout();
+  std::cout.setstate(std::ios::failbit);
+  char* buffer = nullptr;
+  ASSERT_EQ(tracer->BeginRecord(300, &buffer, 16), results::kOk);
+  buffer[0] = 'x';
+  EXPECT_EQ(tracer->CommitRecord(buffer, 1), results::kUnspecified);
+  ::testing::internal::GetCapturedStdout();
+  settings.reset();
+  tracer->Release();
+  EXPECT_EQ(locator.outstanding(), 0u);
+  EXPECT_EQ(locator.allocator.live_blocks(), 0);
 }
 
 TEST(ConsoleChannel, CarriesTheTracersLines) {
