@@ -8,6 +8,8 @@
 #include "zun/rtl/static_factory.h"
 #include "zun/source/system/allocators_factory.h"
 #include "zun/source/system/console_channel.h"
+#include "zun/source/system/sync_objects/sync_objects_factory.h"
+#include "zun/source/system/sync_objects/thread_shared_context.h"
 #include "zun/source/system/tracer.h"
 
 namespace zun::module {
@@ -25,7 +27,11 @@ constexpr std::array kSystemClasses{
     SystemClass{services::ConsoleChannel::kClassId, &StaticFactory<services::ConsoleChannel>::Get},
     SystemClass{services::DebugOutputChannel::kClassId,
                 &StaticFactory<services::DebugOutputChannel>::Get},
+    SystemClass{services::SyncObjectsFactory::kClassId,
+                &StaticFactory<services::SyncObjectsFactory>::Get},
     SystemClass{class_ids::kAllocatorsFactory, &StaticFactory<services::AllocatorsFactory>::Get},
+    SystemClass{services::ThreadSharedContext::kClassId,
+                &StaticFactory<services::ThreadSharedContext>::Get},
 };
 
 }  // namespace

@@ -13,4 +13,9 @@ namespace zun {
 // every other number answers 0x80010100 ("Unspecified platform error").
 result_t ResultFromWin32Error(std::uint32_t error) noexcept;
 
+// The calling thread's last platform error as a failure code, for a call
+// that just failed: never success (a failure that left no error behind
+// answers 0x80010100).
+result_t FailureFromLastError() noexcept;
+
 }  // namespace zun

@@ -18,8 +18,7 @@ constexpr std::int32_t kSemaphoreMaximum = std::numeric_limits<std::int32_t>::ma
 result_t CreateSemaphore(std::unique_ptr<platform::Semaphore>& slot) noexcept {
   slot = platform::Semaphore::Create(0, kSemaphoreMaximum);
   if (slot) return results::kOk;
-  const result_t result = ResultFromWin32Error(platform::GetLastError());
-  return Failed(result) ? result : results::kPlatformUnspecified;
+  return FailureFromLastError();
 }
 
 }  // namespace
@@ -144,7 +143,7 @@ result_t ReadWriteLock::Release() noexcept {
   // block on it.
   if (wake && !wake->Release(wake_count)) {
     ZUN_INTERNAL_CHECK_FAILED();
-    return ResultFromWin32Error(platform::GetLastError());
+    return FailureFromLastError();
   }
   return results::kOk;
 }

@@ -5,15 +5,6 @@
 #include "zun/rtl/win32_result.h"
 
 namespace zun {
-namespace {
-
-result_t ResultOfFailedWait() noexcept {
-  const result_t result = ResultFromWin32Error(platform::GetLastError());
-  return Succeeded(result) ? results::kPlatformUnspecified : result;
-}
-
-}  // namespace
-
 result_t ResultFromWait(platform::WaitableObject* handle, std::uint32_t timeout_ms) noexcept {
   switch (platform::WaitForSingleObject(handle, timeout_ms)) {
     case platform::WaitOutcome::kSignaled:
@@ -23,11 +14,11 @@ result_t ResultFromWait(platform::WaitableObject* handle, std::uint32_t timeout_
     case platform::WaitOutcome::kTimeout:
       return results::kFalse;
     case platform::WaitOutcome::kFailed:
-      return ResultOfFailedWait();
+      return FailureFromLastError();
   }
   // An outcome the wait does not define.
   ZUN_INTERNAL_CHECK_FAILED();
-  return ResultOfFailedWait();
+  return FailureFromLastError();
 }
 
 }  // namespace zun

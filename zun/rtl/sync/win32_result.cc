@@ -1,5 +1,7 @@
 #include "zun/rtl/win32_result.h"
 
+#include "platform/errors/last_error.h"
+
 namespace zun {
 
 result_t ResultFromWin32Error(std::uint32_t error) noexcept {
@@ -58,6 +60,11 @@ result_t ResultFromWin32Error(std::uint32_t error) noexcept {
     default:
       return results::kPlatformUnspecified;
   }
+}
+
+result_t FailureFromLastError() noexcept {
+  const result_t result = ResultFromWin32Error(platform::GetLastError());
+  return Succeeded(result) ? results::kPlatformUnspecified : result;
 }
 
 }  // namespace zun
