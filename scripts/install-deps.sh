@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libboost-dev libtinyxml-dev libssl-dev libsqlite3-dev libcurl4-openssl-dev
-  libspdlog-dev
+  libspdlog-dev nlohmann-json3-dev rapidjson-dev tzdata
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
