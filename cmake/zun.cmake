@@ -7,6 +7,9 @@ include(CheckCXXCompilerFlag)
 check_cxx_compiler_flag(-fno-gnu-unique ZUN_HAS_NO_GNU_UNIQUE)
 
 set(ZUN_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# Source paths in internal-check reports and exceptions are relative to the
+# source root, whatever directory the tree was built in.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 # zun_library(NAME SOURCES... [DEPS ...])
 function(zun_library name)

@@ -30,4 +30,7 @@ InterfacePtr<ITracer> GetTracer(IServiceLocator* locator) {
 ComponentHeader::ComponentHeader(IServiceLocator* locator)
     : locator_(locator), allocator_(GetAllocator(locator)), tracer_(GetTracer(locator)) {}
 
+ComponentHeader::ComponentHeader(IServiceLocator* locator, WithoutTracer)
+    : locator_(locator), allocator_(GetAllocator(locator)) {}
+
 }  // namespace zun

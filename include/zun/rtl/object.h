@@ -165,12 +165,16 @@ InterfacePtr<IAllocator> GetAllocator(IServiceLocator* locator);
 // Throws RuntimeError "GetTracer error: can't get interface".
 InterfacePtr<ITracer> GetTracer(IServiceLocator* locator);
 
+// Passed by the one class that cannot hold a tracer: the tracer itself.
+struct WithoutTracer {};
+
 // The header every locator-built object carries.
 class ComponentHeader {
  public:
   // Holds the locator, then fetches allocator and tracer; throws (releasing
   // what it took) when the locator does not give them.
   explicit ComponentHeader(IServiceLocator* locator);
+  ComponentHeader(IServiceLocator* locator, WithoutTracer);
 
   IServiceLocator* locator() const noexcept { return locator_.get(); }
   IAllocator* allocator() const noexcept { return allocator_.get(); }
@@ -191,6 +195,7 @@ class ServiceObject : public Object<Derived, Interfaces...>, public ComponentHea
 
  protected:
   explicit ServiceObject(IServiceLocator* locator) : ComponentHeader(locator) {}
+  ServiceObject(IServiceLocator* locator, WithoutTracer) : ComponentHeader(locator, {}) {}
 
  private:
   friend class Object<Derived, Interfaces...>;

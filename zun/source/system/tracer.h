@@ -18,7 +18,8 @@ class Tracer final : public ServiceObject<Tracer, ITracer, ITracerSettings> {
  public:
   static constexpr clsid_t kClassId = 0x16fafd30;
 
-  explicit Tracer(IServiceLocator* locator) : ServiceObject(locator) {}
+  // A tracer holds the locator and its allocator, never a tracer of its own.
+  explicit Tracer(IServiceLocator* locator) : ServiceObject(locator, WithoutTracer{}) {}
   ~Tracer();
 
   // Second construction step: the lock's semaphores.
