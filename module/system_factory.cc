@@ -7,6 +7,7 @@
 #include "module/component_getters.h"
 #include "zun/rtl/static_factory.h"
 #include "zun/source/system/allocators_factory.h"
+#include "zun/source/system/cache/memory_cache_manager.h"
 #include "zun/source/system/console_channel.h"
 #include "zun/source/system/sync_objects/sync_objects_factory.h"
 #include "zun/source/system/sync_objects/thread_shared_context.h"
@@ -20,8 +21,12 @@ struct SystemClass {
   IObjectFactory* (*factory)() noexcept;
 };
 
-// Classes of the framework services built so far, in the order the getter
-// tests them; the timer's getter is asked before this table.
+// Tested before the timer's getter.
+constexpr std::array kFirstClasses{
+    SystemClass{MemoryCacheManagerImpl::kClassId, &StaticFactory<MemoryCacheManagerImpl>::Get},
+};
+
+// Tested after the timer's getter, in this order.
 constexpr std::array kSystemClasses{
     SystemClass{services::Tracer::kClassId, &StaticFactory<services::Tracer>::Get},
     SystemClass{services::ConsoleChannel::kClassId, &StaticFactory<services::ConsoleChannel>::Get},
@@ -34,15 +39,22 @@ constexpr std::array kSystemClasses{
                 &StaticFactory<services::ThreadSharedContext>::Get},
 };
 
+template <std::size_t N>
+bool Find(const std::array<SystemClass, N>& classes, clsid_t class_id, IObjectFactory** factory) {
+  for (const SystemClass& c : classes) {
+    if (c.class_id == class_id) {
+      *factory = c.factory();
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 result_t GetObjectFactory_system(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
-  for (const SystemClass& c : kSystemClasses) {
-    if (c.class_id == class_id) {
-      *factory = c.factory();
-      return results::kOk;
-    }
-  }
+  if (Find(kFirstClasses, class_id, factory)) return results::kOk;
+  if (Find(kSystemClasses, class_id, factory)) return results::kOk;
   *factory = nullptr;
   return results::kNotImplemented;
 }

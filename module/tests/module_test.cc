@@ -17,7 +17,7 @@ namespace {
 
 // Class ids whose components this build carries.
 const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry, 0x16fafd30, 0x45d26b24,
-                                       0x9e242d65, 0x50346620, 0xcfc85774, 0x4887d3f5};
+                                       0x9e242d65, 0x50346620, 0xcfc85774, 0x4887d3f5, 0x81ac2edf};
 
 std::string DefinedDynamicSymbols(const char* path) {
   std::string command = std::string("nm -D --defined-only ") + path;
