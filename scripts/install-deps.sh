@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libboost-dev libtinyxml-dev libssl-dev libsqlite3-dev libcurl4-openssl-dev
   libspdlog-dev nlohmann-json3-dev rapidjson-dev tzdata
+  clang libfuzzer-14-dev libclang-rt-14-dev libprotobuf-dev protobuf-compiler
+  libtinyxml2-dev libpugixml-dev libtbb-dev valgrind
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

@@ -1,0 +1,700 @@
+#include "serialization/source/binary_serializer.h"
+
+#include <bit>
+#include <cstring>
+
+#include "platform/check/internal_check.h"
+#include "serialization/source/binary_buffers.h"
+#include "serialization/source/serializer_error_record.h"
+#include "zun/rtl/exception.h"
+#include "zun/serialization/value_operations.h"
+
+namespace zun::serialization {
+
+namespace {
+
+namespace tags = variant_tags;
+using namespace binary_flags;
+
+constexpr char kSourceFile[] = "source/binary_serializer";
+constexpr char kTracePrefix[] = "BinarySerializer: ";
+constexpr std::uint32_t kStreamMagic = 0x6D727473;  // "strm"
+constexpr std::uint32_t kStreamVersion = 2;
+constexpr std::size_t kStreamHeaderSize = 12;
+constexpr std::uint16_t kHeaderVersion = 1;
+
+template <class T>
+T Load(const void* p) noexcept {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+template <class T>
+void Store(void* p, T v) noexcept {
+  std::memcpy(p, &v, sizeof(T));
+}
+
+}  // namespace
+
+struct BinarySerializer::Call : WalkContext {
+  std::uint32_t flags = 0;
+  OutputBuffer* out = nullptr;
+  InputBuffer* in = nullptr;
+  bool collect_errors = false;
+  InterfacePtr<SerializerErrorRecord> errors;
+
+  bool prefixed() const noexcept { return !(flags & kNoPrefixes); }
+  bool stream() const noexcept { return (flags & kStream) != 0; }
+  bool absolute() const noexcept { return (flags & kAbsoluteOffsets) != 0; }
+};
+
+BinarySerializer::BinarySerializer(IServiceLocator* locator, IMetaInfoRegistry* source,
+                                   std::uint32_t mode, bool use_registry)
+    : ServiceObject(locator), DescriptorWalker(locator, source, use_registry) {
+  if (mode > 1) throw CheckFailedException(kSourceFile, __LINE__);
+}
+
+BinarySerializer::~BinarySerializer() = default;
+
+// ---- IBinarySerializer ----
+
+result_t BinarySerializer::Serialize(const ObjectRef& object, IAllocator* allocator,
+                                     std::uint8_t** buffer, std::uint32_t* size,
+                                     std::uint32_t flags) noexcept {
+  return Guarded(tracer(), kTracePrefix, [&] {
+    if (!buffer) throw CheckFailedException(kSourceFile, __LINE__);
+    if (!size) return results::kInvalidArgument;
+    return SerializeCall(object, allocator, *buffer, *buffer ? *size : 0, flags,
+                         (flags & kCountOnly) != 0, buffer, size, nullptr);
+  });
+}
+
+result_t BinarySerializer::Serialize(const void* object, const SerializationDescriptor* descriptor,
+                                     IAllocator* allocator, std::uint8_t** buffer,
+                                     std::uint32_t* size) noexcept {
+  return Serialize(ObjectRef{object, descriptor}, allocator, buffer, size, 0);
+}
+
+result_t BinarySerializer::Deserialize(const std::uint8_t* begin, const std::uint8_t* end,
+                                       AnyObject* object, std::uint32_t* consumed,
+                                       std::uint32_t flags) noexcept {
+  return Guarded(tracer(), kTracePrefix,
+                 [&] { return DeserializeCall(begin, end, object, consumed, &flags, nullptr); });
+}
+
+result_t BinarySerializer::Deserialize(const std::uint8_t* data, std::uint32_t size, void** object,
+                                       const SerializationDescriptor* descriptor) noexcept {
+  return Guarded(tracer(), kTracePrefix, [&] {
+    if (!data) throw CheckFailedException(kSourceFile, __LINE__);
+    if (!object) return results::kInvalidArgument;
+    AnyObject target{*object, descriptor, nullptr};
+    std::uint32_t flags = 0;
+    const result_t r = DeserializeCall(data, data + size, &target, nullptr, &flags, nullptr);
+    if (Succeeded(r)) {
+      *object = target.object;
+      // The caller owns a created object as it is; the holder is not needed.
+      if (target.holder) target.holder->Release();
+    }
+    return r;
+  });
+}
+
+// ---- IBinarySerializerEx ----
+
+result_t BinarySerializer::Serialize(const ObjectRef& object, IAllocator* allocator,
+                                     std::uint32_t* flags, ByteRange* range,
+                                     ISerializerError** error) noexcept {
+  if (error) *error = nullptr;
+  return Guarded(tracer(), kTracePrefix, [&] {
+    if (!range || (!range->begin && range->end)) return results::kInvalidArgument;
+    const std::uint32_t f = flags ? *flags : 0;
+    std::uint8_t* data = range->begin;
+    const std::size_t capacity =
+        range->begin ? static_cast<std::size_t>(range->end - range->begin) : 0;
+    std::uint32_t size =
+        capacity > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(capacity);
+    std::uint8_t* out = nullptr;
+    const result_t r = SerializeCall(object, allocator, data, size, f, false, &out, &size, error);
+    if (Succeeded(r)) {
+      range->begin = out;
+      range->end = out + size;
+    }
+    return r;
+  });
+}
+
+result_t BinarySerializer::GetSerializedSize(const ObjectRef& object, std::uint32_t* flags,
+                                             std::uint32_t* size,
+                                             ISerializerError** error) noexcept {
+  if (error) *error = nullptr;
+  return Guarded(tracer(), kTracePrefix, [&] {
+    if (!size) return results::kInvalidArgument;
+    std::uint8_t* out = nullptr;
+    return SerializeCall(object, nullptr, nullptr, 0, flags ? *flags : 0, true, &out, size, error,
+                         true);
+  });
+}
+
+result_t BinarySerializer::Deserialize(AnyObject* object, std::uint32_t* flags,
+                                       ConstByteRange* range, ISerializerError** error) noexcept {
+  if (error) *error = nullptr;
+  return Guarded(tracer(), kTracePrefix, [&] {
+    if (!range) return results::kInvalidArgument;
+    std::uint32_t local = flags ? *flags : 0;
+    std::uint32_t consumed = 0;
+    const result_t r = DeserializeCall(range->begin, range->end, object, &consumed, &local, error);
+    if (flags) *flags = local;
+    if (Succeeded(r)) range->end = range->begin + consumed;
+    return r;
+  });
+}
+
+// ---- Calls ----
+
+result_t BinarySerializer::SerializeCall(const ObjectRef& object, IAllocator* allocator,
+                                         std::uint8_t* data, std::uint32_t capacity,
+                                         std::uint32_t flags, bool count_only, std::uint8_t** out,
+                                         std::uint32_t* size, ISerializerError** error,
+                                         bool measure) {
+  Call call;
+  call.flags = flags;
+  call.collect_errors = error != nullptr;
+  OutputBuffer buffer(data, capacity, allocator, count_only);
+  call.out = &buffer;
+  call.descriptor = object.descriptor;
+  if (!object.descriptor || !object.object) {
+    HandOutErrors(call, results::kInvalidArgument, 0, error);
+    return results::kInvalidArgument;
+  }
+  // The header's results are not checked: a buffer that cannot take them
+  // fails the walk's first write the same way.
+  if (flags & kStream) {
+    buffer.AppendU32(kStreamMagic);
+    buffer.AppendU32(kStreamVersion);
+    buffer.AppendU32(~flags & kStreamBits);
+  } else if (!(flags & kNoHeader)) {
+    buffer.AppendU16(kHeaderVersion);
+    buffer.AppendU16(static_cast<std::uint16_t>(flags & 0xFFFF));
+  }
+  result_t r = DescriptorWalker::Serialize(call, object.object, object.descriptor);
+  if (Succeeded(r) && measure) {
+    *size = buffer.size();
+    return r;
+  }
+  if (Succeeded(r) && buffer.overflowed()) {
+    *size = buffer.size();
+    r = results::kBufferTooSmall;
+  } else if (Succeeded(r)) {
+    *size = buffer.size();
+    *out = buffer.Release();
+    return r;
+  }
+  HandOutErrors(call, r, buffer.size(), error);
+  return r;
+}
+
+result_t BinarySerializer::DeserializeCall(const std::uint8_t* begin, const std::uint8_t* end,
+                                           AnyObject* object, std::uint32_t* consumed,
+                                           std::uint32_t* flags, ISerializerError** error) {
+  if (consumed) *consumed = 0;
+  Call call;
+  call.collect_errors = error != nullptr;
+  if (!object || (!begin && end) || end < begin) {
+    HandOutErrors(call, results::kInvalidArgument, 0, error);
+    return results::kInvalidArgument;
+  }
+  const std::size_t total = static_cast<std::size_t>(end - begin);
+  InputBuffer in{begin, total, total};
+  call.in = &in;
+  std::uint32_t walk_flags = *flags;
+  if (!(walk_flags & (kNoHeader | kStream))) {
+    std::uint16_t version = 0, stored = 0;
+    result_t r = in.ReadU16(&version);
+    if (Succeeded(r)) r = in.ReadU16(&stored);
+    if (Failed(r)) {
+      HandOutErrors(call, r, static_cast<std::uint32_t>(in.position), error);
+      return r;
+    }
+    // Only the low 16 bits are stored; the walk goes by the stored ones when
+    // the caller takes whatever was written.
+    if (walk_flags == 0) {
+      walk_flags = stored;
+      *flags = stored;
+    } else if ((walk_flags & 0xFFFF) != stored) {
+      HandOutErrors(call, results::kInvalidSignature, static_cast<std::uint32_t>(in.position),
+                    error);
+      return results::kInvalidSignature;
+    }
+  }
+  if (walk_flags & kStream) in.offset_base = kStreamHeaderSize;
+  call.flags = walk_flags;
+
+  void* target = object->object;
+  const SerializationDescriptor* descriptor = object->descriptor;
+  // Reading into an object whose type the caller does not say would let the
+  // data choose what the memory is.
+  if (target && !descriptor) return results::kInvalidArgument;
+  call.descriptor = descriptor;
+  const bool create = target == nullptr;
+  result_t r = DescriptorWalker::Deserialize(call, &target, &descriptor);
+  if (Succeeded(r)) {
+    if (create && target) {
+      if (object->holder) object->holder->Release();
+      object->object = target;
+      object->descriptor = descriptor;
+      object->holder = walker_allocator();
+      object->holder->AddRef();
+    }
+  } else {
+    if (create && target) {
+      descriptor->operations->destroy(target);
+      walker_allocator()->Free(target);
+    }
+    HandOutErrors(call, r, static_cast<std::uint32_t>(in.position), error);
+  }
+  if (consumed) *consumed = static_cast<std::uint32_t>(in.position);
+  return r;
+}
+
+void BinarySerializer::HandOutErrors(Call& call, result_t result, std::uint32_t offset,
+                                     ISerializerError** error) noexcept {
+  if (!error) return;
+  *error = nullptr;
+  if (!call.errors) {
+    SerializerErrorRecord* record = nullptr;
+    if (Failed(::zun::CreateObject(locator(), &record, result, call.descriptor,
+                                   static_cast<const FieldDescriptor*>(nullptr), 0xFFFFFFFFu)))
+      return;
+    call.errors = InterfacePtr<SerializerErrorRecord>::Adopt(record);
+  }
+  call.errors->SetStopOffset(offset);
+  *error = static_cast<ISerializerError*>(call.errors.Detach());
+}
+
+void BinarySerializer::OnFieldError(WalkContext& ctx, const SerializationDescriptor* descriptor,
+                                    const FieldDescriptor& row, result_t result) {
+  Call& call = static_cast<Call&>(ctx);
+  // The data ending inside a structure is not an error of the call.
+  if (!call.collect_errors || result == results::kOutOfSpace) return;
+  SerializerErrorRecord* record = nullptr;
+  if (Failed(::zun::CreateObject(locator(), &record, result, descriptor, &row, ctx.element_index)))
+    return;
+  if (!call.errors) {
+    call.errors = InterfacePtr<SerializerErrorRecord>::Adopt(record);
+  } else {
+    call.errors->Append(record);
+    record->Release();
+  }
+}
+
+// ---- Structures ----
+
+result_t BinarySerializer::WriteFramed(WalkContext& ctx, const SerializationDescriptor* descriptor,
+                                       const void* object, bool prefixed) {
+  if (!prefixed) return WriteStructure(ctx, descriptor, object, false);
+  Call& call = static_cast<Call&>(ctx);
+  OutputBuffer& out = *call.out;
+  const std::uint32_t at = out.size();
+  if (result_t r = out.AppendU32(0); Failed(r)) return r;
+  if (result_t r = WriteStructure(ctx, descriptor, object, false); Failed(r)) return r;
+  out.PatchU32(at, call.absolute() ? out.size() : out.size() - (at + 4));
+  return results::kOk;
+}
+
+result_t BinarySerializer::ReadFramed(WalkContext& ctx, const SerializationDescriptor* descriptor,
+                                      void** object, bool prefixed) {
+  std::uint32_t count = 0;
+  if (!prefixed) return ReadStructure(ctx, descriptor, object, false, &count);
+  Call& call = static_cast<Call&>(ctx);
+  InputBuffer& in = *call.in;
+  std::uint32_t prefix = 0;
+  if (result_t r = in.ReadU32(&prefix); Failed(r)) return r;
+  std::size_t end;
+  if (call.absolute()) {
+    if (prefix < in.offset_base || prefix - in.offset_base < in.position)
+      return results::kUnspecified;
+    end = prefix - in.offset_base;
+  } else {
+    end = in.position + prefix;
+  }
+  if (end > in.limit) return results::kOutOfSpace;
+  const std::size_t outer = in.limit;
+  in.limit = end;
+  const result_t r = ReadStructure(ctx, descriptor, object, false, &count);
+  in.limit = outer;
+  return r;
+}
+
+result_t BinarySerializer::WriteRootStructure(WalkContext& ctx,
+                                              const SerializationDescriptor* descriptor,
+                                              const void* object) {
+  const Call& call = static_cast<const Call&>(ctx);
+  return WriteFramed(ctx, descriptor, object, call.absolute() && call.prefixed());
+}
+
+result_t BinarySerializer::ReadRootStructure(WalkContext& ctx,
+                                             const SerializationDescriptor* descriptor,
+                                             void** object) {
+  const Call& call = static_cast<const Call&>(ctx);
+  return ReadFramed(ctx, descriptor, object, call.absolute() && call.prefixed());
+}
+
+result_t BinarySerializer::EndStructureRead(WalkContext& ctx, bool base, result_t result) {
+  Call& call = static_cast<Call&>(ctx);
+  // Data that ends before the descriptor's last fields leaves them as they were.
+  if (result == results::kOutOfSpace) result = results::kOk;
+  // Trailing fields of a newer writer are skipped.
+  if (Succeeded(result) && !base && call.prefixed()) call.in->position = call.in->limit;
+  return result;
+}
+
+// ---- Objects ----
+
+result_t BinarySerializer::WriteObject(WalkContext& ctx, const FieldDescriptor&, const void* object,
+                                       const SerializationDescriptor* descriptor, ObjectMode mode) {
+  Call& call = static_cast<Call&>(ctx);
+  if (mode == ObjectMode::kNested) {
+    if (!object || !descriptor) return results::kInvalidArgument;
+    return WriteFramed(ctx, descriptor, object, call.prefixed());
+  }
+  if (result_t r = call.out->AppendByte(object ? 1 : 0); Failed(r) || !object) return r;
+  if (!descriptor) return results::kInvalidArgument;
+  if (result_t r = call.out->AppendVlq(descriptor->id); Failed(r)) return r;
+  return WriteFramed(ctx, descriptor, object, call.prefixed());
+}
+
+result_t BinarySerializer::ReadObject(WalkContext& ctx, const FieldDescriptor& row, void** object,
+                                      const SerializationDescriptor** descriptor, ObjectMode mode) {
+  Call& call = static_cast<Call&>(ctx);
+  InputBuffer& in = *call.in;
+  if (mode == ObjectMode::kNested) {
+    if (!*object || !*descriptor) return results::kInvalidArgument;
+    return ReadFramed(ctx, *descriptor, object, call.prefixed());
+  }
+  std::uint8_t present = 0;
+  if (result_t r = in.ReadBytes(&present, 1); Failed(r)) return r;
+  if (!present) {
+    *object = nullptr;
+    return results::kOk;
+  }
+  std::uint32_t id = 0;
+  if (result_t r = in.ReadVlq32(&id); Failed(r)) return r;
+  const SerializationDescriptor* stored = nullptr;
+  if (Failed(Resolve(id, &stored))) {
+    // An object of a type nobody knows: skipped when its length says where
+    // it ends, else the rest cannot be read.
+    if (!call.prefixed()) return results::kUnspecified;
+    const SerializationDescriptor* none = nullptr;
+    static constexpr FieldDescriptor kNoFields[] = {kEndFieldRow};
+    const SerializationDescriptor skip{id, "", 0, kNoFields, nullptr};
+    none = &skip;
+    void* nothing = &present;  // read into no fields
+    if (result_t r = ReadFramed(ctx, none, &nothing, true); Failed(r)) return r;
+    return results::kNotFound;
+  }
+  // The data may not make a field hold an object of a type it cannot hold.
+  if (!IsKindOf(stored, row.type)) return results::kInvalidType;
+  if (*object && *descriptor && (*descriptor)->id == id)
+    return ReadFramed(ctx, stored, object, call.prefixed());
+  void* fresh = nullptr;
+  const result_t r = ReadFramed(ctx, stored, &fresh, call.prefixed());
+  if (fresh) {
+    *object = fresh;
+    *descriptor = stored;
+  }
+  return r;
+}
+
+// ---- Arrays ----
+
+result_t BinarySerializer::WriteArray(WalkContext& ctx, const void* address,
+                                      const FieldDescriptor& row) {
+  Call& call = static_cast<Call&>(ctx);
+  void* container = const_cast<void*>(address);
+  std::uint32_t count = 0, element_size = 0;
+  if (result_t r = row.container->get_count(container, &count); Failed(r)) return r;
+  if (result_t r = row.container->element_size(&element_size); Failed(r)) return r;
+  if (result_t r = call.out->AppendVlq(count); Failed(r)) return r;
+  FieldDescriptor element = row;
+  element.flags &= ~(field_flags::kContainer | field_flags::kFixedArray);
+  element.offset = 0;
+  element.size = element_size;
+  const std::uint32_t outer_index = ctx.element_index;
+  result_t r = results::kOk;
+  for (std::uint32_t i = 0; i < count && Succeeded(r); ++i) {
+    void* item = nullptr;
+    r = row.container->get_element(container, i, &item);
+    ctx.element_index = i;
+    const std::uint32_t before = call.out->size();
+    if (Succeeded(r)) r = WriteFieldAt(ctx, item, element);
+    if (r == results::kMethodNotFound) r = results::kOk;
+    // An element of no bytes could not be told from the next one: every
+    // element takes at least one, which is also what bounds a reader.
+    if (Succeeded(r) && call.out->size() == before) r = results::kInvalidSize;
+  }
+  if (Succeeded(r)) ctx.element_index = outer_index;
+  return Failed(r) ? r : results::kOk;
+}
+
+result_t BinarySerializer::ReadArray(WalkContext& ctx, void* address, const FieldDescriptor& row) {
+  Call& call = static_cast<Call&>(ctx);
+  InputBuffer& in = *call.in;
+  std::uint32_t count = 0, element_size = 0;
+  if (result_t r = in.ReadVlq32(&count); Failed(r)) return r;
+  // Every element takes at least one byte of its own, so a count beyond the
+  // bytes left cannot be right, and all counts of one input add up to at
+  // most its size.
+  if (count > in.left()) return results::kOutOfSpace;
+  if (result_t r = row.container->element_size(&element_size); Failed(r)) return r;
+  if (result_t r = row.container->resize(address, count); Failed(r)) return r;
+  FieldDescriptor element = row;
+  element.flags &= ~(field_flags::kContainer | field_flags::kFixedArray);
+  element.offset = 0;
+  element.size = element_size;
+  const std::uint32_t outer_index = ctx.element_index;
+  std::uint32_t read = 0;
+  result_t r = results::kOk;
+  for (; read < count; ++read) {
+    void* item = nullptr;
+    r = row.container->get_element(address, read, &item);
+    ctx.element_index = read;
+    const std::size_t before = in.position;
+    if (Succeeded(r)) r = ReadFieldAt(ctx, item, element);
+    if (Succeeded(r) && in.position == before)
+      r = in.position == in.limit ? results::kOutOfSpace : results::kUnspecified;
+    if (Failed(r) && !ctx.strict && (r == results::kNotFound || r == results::kMethodNotFound)) {
+      r = results::kOk;
+    }
+    if (Failed(r)) break;
+  }
+  if (read < count) {
+    if (result_t shrink = row.container->resize(address, read); Failed(shrink) && Succeeded(r))
+      r = shrink;
+  }
+  if (Succeeded(r)) ctx.element_index = outer_index;
+  return Failed(r) ? r : results::kOk;
+}
+
+// ---- Values with their own operations ----
+
+result_t BinarySerializer::WriteOwnValue(WalkContext& ctx, const void* address,
+                                         const FieldDescriptor& row) {
+  Call& call = static_cast<Call&>(ctx);
+  ByteVector bytes;
+  if (result_t r = row.value_operations->write_bytes(address, bytes); Failed(r)) return r;
+  if (bytes.empty()) {
+    ZUN_INTERNAL_CHECK_FAILED();
+    return results::kUnexpected;
+  }
+  return call.out->Append(bytes.data(), bytes.size());
+}
+
+result_t BinarySerializer::ReadOwnValue(WalkContext& ctx, void* address,
+                                        const FieldDescriptor& row) {
+  Call& call = static_cast<Call&>(ctx);
+  InputBuffer& in = *call.in;
+  // No byte left at all: the field is missing, not cut short.
+  if (in.left() == 0) return results::kOutOfSpace;
+  ConstByteRange span{in.data + in.position, in.data + in.limit};
+  const result_t r = row.value_operations->read_bytes(address, span);
+  if (Succeeded(r)) in.position = static_cast<std::size_t>(span.begin - in.data);
+  return r;
+}
+
+// ---- Values ----
+
+result_t BinarySerializer::WriteValue(WalkContext& ctx, FieldName, std::uint32_t,
+                                      const Variant& value, const FieldDescriptor*) {
+  Call& call = static_cast<Call&>(ctx);
+  OutputBuffer& out = *call.out;
+  const void* p = value.ValueAddress();
+  switch (value.value_tag()) {
+    case tags::kBool:
+      return out.AppendByte(*static_cast<const bool*>(p) ? 1 : 0);
+    case tags::kInt8:
+    case tags::kUInt8:
+      return out.Append(p, 1);
+    case tags::kInt16:
+    case tags::kUInt16:
+      return out.AppendU16(Load<std::uint16_t>(p));
+    case tags::kInt32:
+    case tags::kUInt32:
+      return out.AppendVlq(Load<std::uint32_t>(p));
+    case tags::kInt64:
+    case tags::kUInt64:
+    case tags::kDateTime:
+    case tags::kDouble:
+      return out.AppendVlq(Load<std::uint64_t>(p));
+    case tags::kString: {
+      const auto& text = *static_cast<const string_t*>(p);
+      const std::uint32_t n = text.size();
+      const bool terminated = call.stream() && n > 0;
+      if (result_t r = out.AppendVlq(terminated ? std::uint64_t{n} + 1 : n); Failed(r)) return r;
+      if (result_t r = out.Append(text.data(), n); Failed(r)) return r;
+      return terminated ? out.AppendByte(0) : results::kOk;
+    }
+    case tags::kWideString:
+      return WriteWideString(call, *static_cast<const wstring_t*>(p));
+    case tags::kByteRange: {
+      const auto& range = *static_cast<const ByteRange*>(p);
+      const std::size_t n = range.begin ? static_cast<std::size_t>(range.end - range.begin) : 0;
+      if (result_t r = out.AppendVlq(n); Failed(r)) return r;
+      return out.Append(range.begin, n);
+    }
+    case tags::kByteVector: {
+      const auto& bytes = *static_cast<const ByteVector*>(p);
+      if (result_t r = out.AppendVlq(bytes.size()); Failed(r)) return r;
+      return out.Append(bytes.data(), bytes.size());
+    }
+    default:
+      // Empty, null, interfaces and objects have no value form here.
+      ZUN_INTERNAL_CHECK_FAILED();
+      return results::kInvalidType;
+  }
+}
+
+result_t BinarySerializer::WriteWideString(Call& call, const wstring_t& text) {
+  OutputBuffer& out = *call.out;
+  const std::uint64_t n = text.size();
+  const bool terminated = call.stream() && n > 0;
+  if (result_t r = out.AppendVlq(terminated ? 2 * (n + 1) : n); Failed(r)) return r;
+  // Units go through a local buffer so the output grows a few times per
+  // string, not per character.
+  std::uint8_t local[256];
+  std::size_t used = 0;
+  for (char16_t unit : text) {
+    if (sizeof(local) - used < 5) {
+      if (result_t r = out.Append(local, used); Failed(r)) return r;
+      used = 0;
+    }
+    used += EncodeVlq(static_cast<std::uint16_t>(unit), local + used);
+  }
+  if (terminated) local[used++] = 0;
+  return out.Append(local, used);
+}
+
+result_t BinarySerializer::ReadValue(WalkContext& ctx, FieldName, std::uint32_t, Variant& value,
+                                     const FieldDescriptor*) {
+  Call& call = static_cast<Call&>(ctx);
+  InputBuffer& in = *call.in;
+  const std::uint32_t tag = value.value_tag();
+  // A target held in place gets the tag's default first; a byte range
+  // designates the caller's memory and keeps it.
+  if (!tags::IsReference(value.tag()) && tag != tags::kByteRange) value.Reset(value.tag());
+  void* p = value.ValueAddress();
+  switch (tag) {
+    case tags::kBool: {
+      std::uint8_t b;
+      if (result_t r = in.ReadBytes(&b, 1); Failed(r)) return r;
+      *static_cast<bool*>(p) = b != 0;
+      return results::kOk;
+    }
+    case tags::kInt8:
+    case tags::kUInt8:
+      return in.ReadBytes(p, 1);
+    case tags::kInt16:
+    case tags::kUInt16: {
+      std::uint16_t v;
+      if (result_t r = in.ReadU16(&v); Failed(r)) return r;
+      Store(p, v);
+      return results::kOk;
+    }
+    case tags::kInt32:
+    case tags::kUInt32: {
+      std::uint32_t v;
+      if (result_t r = in.ReadVlq32(&v); Failed(r)) return r;
+      Store(p, v);
+      return results::kOk;
+    }
+    case tags::kInt64:
+    case tags::kUInt64:
+    case tags::kDateTime:
+    case tags::kDouble: {
+      std::uint64_t v;
+      if (result_t r = in.ReadVlq64(&v); Failed(r)) return r;
+      Store(p, v);
+      return results::kOk;
+    }
+    case tags::kString:
+      return ReadString(call, *static_cast<string_t*>(p));
+    case tags::kWideString:
+      return ReadWideString(call, *static_cast<wstring_t*>(p));
+    case tags::kByteRange: {
+      auto& range = *static_cast<ByteRange*>(p);
+      std::uint64_t n;
+      if (result_t r = in.ReadVlq64(&n); Failed(r)) return r;
+      if (n > in.left()) return results::kUnspecified;
+      const std::size_t room = range.begin ? static_cast<std::size_t>(range.end - range.begin) : 0;
+      if (n > room) return results::kInvalidSize;
+      if (result_t r = in.ReadBytes(range.begin, static_cast<std::size_t>(n)); Failed(r)) return r;
+      range.end = range.begin + n;
+      return results::kOk;
+    }
+    case tags::kByteVector: {
+      std::uint64_t n;
+      if (result_t r = in.ReadVlq64(&n); Failed(r)) return r;
+      if (n > in.left()) return results::kUnspecified;
+      auto& bytes = *static_cast<ByteVector*>(p);
+      bytes.assign(in.data + in.position, in.data + in.position + n);
+      in.position += static_cast<std::size_t>(n);
+      return results::kOk;
+    }
+    default:
+      ZUN_INTERNAL_CHECK_FAILED();
+      return results::kInvalidType;
+  }
+}
+
+result_t BinarySerializer::ReadString(Call& call, string_t& text) {
+  InputBuffer& in = *call.in;
+  std::uint32_t count;
+  if (result_t r = in.ReadVlq32(&count); Failed(r)) return r;
+  if (count > in.left()) return results::kUnspecified;
+  const char* bytes = reinterpret_cast<const char*>(in.data + in.position);
+  std::uint32_t n = count;
+  if (call.stream() && count > 0) {
+    // The terminator the writer adds must be there.
+    if (bytes[count - 1] != 0) return results::kUnspecified;
+    n = count - 1;
+  }
+  text.assign(bytes, n);
+  in.position += count;
+  return results::kOk;
+}
+
+result_t BinarySerializer::ReadWideString(Call& call, wstring_t& text) {
+  InputBuffer& in = *call.in;
+  std::uint64_t count;
+  if (result_t r = in.ReadVlq64(&count); Failed(r)) return r;
+  std::uint64_t units = count;
+  if (call.stream()) {
+    if (count == 0) {
+      text.clear();
+      return results::kOk;
+    }
+    // Twice the units, the terminator included.
+    if ((count & 1) || count < 2) return results::kUnspecified;
+    units = count / 2;
+  }
+  // Every unit takes at least one byte.
+  if (units > in.left() || units > wstring_t::kMaxSize) return results::kUnspecified;
+  // First check that every unit is one, then decode into the string: the
+  // field keeps its text when the data is bad.
+  std::size_t at = in.position;
+  std::uint64_t unit = 0;
+  for (std::uint64_t i = 0; i < units; ++i) {
+    if (result_t r = DecodeVlq(in.data, &at, in.limit, 3, 0xFFFF, &unit); Failed(r)) return r;
+  }
+  if (call.stream() && unit != 0) return results::kUnspecified;
+  const std::uint32_t n = static_cast<std::uint32_t>(call.stream() ? units - 1 : units);
+  text.resize(n);
+  std::size_t pos = in.position;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    DecodeVlq(in.data, &pos, in.limit, 3, 0xFFFF, &unit);
+    text[i] = static_cast<char16_t>(unit);
+  }
+  in.position = at;
+  return results::kOk;
+}
+
+}  // namespace zun::serialization

@@ -1,0 +1,552 @@
+#include "serialization/source/descriptor_walker.h"
+
+#include "platform/check/internal_check.h"
+#include "zun/serialization/type_codes.h"
+#include "zun/serialization/value_operations.h"
+
+namespace zun::serialization {
+
+namespace {
+
+using namespace field_flags;
+namespace tags = variant_tags;
+
+constexpr std::uint32_t kUniqueIdType = 0xFFFFFFFFu;
+
+bool IsMissing(result_t r) noexcept {
+  return r == results::kNotFound || r == results::kFileNotFound || r == results::kPathNotFound;
+}
+
+const std::uint8_t* Bytes(const void* p) noexcept { return static_cast<const std::uint8_t*>(p); }
+std::uint8_t* Bytes(void* p) noexcept { return static_cast<std::uint8_t*>(p); }
+
+// Counts one level of nesting for the life of a scope.
+class DepthScope {
+ public:
+  explicit DepthScope(WalkContext& ctx) noexcept : ctx_(ctx) { ++ctx_.depth; }
+  ~DepthScope() { --ctx_.depth; }
+  bool too_deep() const noexcept { return ctx_.depth > DescriptorWalker::kMaxDepth; }
+
+ private:
+  WalkContext& ctx_;
+};
+
+// Keeps the context's structure and row across a nested walk.
+class LevelScope {
+ public:
+  LevelScope(WalkContext& ctx, const SerializationDescriptor* descriptor) noexcept
+      : ctx_(ctx), descriptor_(ctx.descriptor), row_(ctx.row) {
+    ctx_.descriptor = descriptor;
+  }
+  ~LevelScope() {
+    ctx_.descriptor = descriptor_;
+    ctx_.row = row_;
+  }
+
+ private:
+  WalkContext& ctx_;
+  const SerializationDescriptor* descriptor_;
+  const FieldDescriptor* row_;
+};
+
+}  // namespace
+
+DescriptorWalker::DescriptorWalker(IServiceLocator* locator, IMetaInfoRegistry* source,
+                                   bool use_registry) noexcept
+    : source_(source), use_registry_(use_registry) {
+  if (!locator) return;
+  if (use_registry_) locator->GetInterface(IMetaInfoRegistry::kIid, 0, registry_.OutVoid());
+  locator->GetInterface(IAllocator::kIid, 0, allocator_.OutVoid());
+}
+
+bool DescriptorWalker::CanResolve() const noexcept {
+  return source_ || (use_registry_ && registry_);
+}
+
+result_t DescriptorWalker::Resolve(std::uint32_t id,
+                                   const SerializationDescriptor** out) const noexcept {
+  *out = nullptr;
+  if (id == 0) return results::kNotFound;
+  if (source_ && Succeeded(source_->GetMetaInfo(id, out)) && *out) return results::kOk;
+  *out = nullptr;
+  if (!use_registry_ || !registry_) return results::kNotFound;
+  if (Failed(registry_->GetMetaInfo(id, out)) || !*out) {
+    *out = nullptr;
+    return results::kNotFound;
+  }
+  return results::kOk;
+}
+
+bool DescriptorWalker::IsKindOf(const SerializationDescriptor* descriptor,
+                                std::uint32_t id) noexcept {
+  if (id == 0) return true;
+  // Base rows lead to the base's descriptor; static descriptors have no
+  // cycles, the bound only guards against a broken table.
+  for (std::uint32_t level = 0; descriptor && level < kMaxDepth; ++level) {
+    if (descriptor->id == id) return true;
+    const SerializationDescriptor* base = nullptr;
+    for (const FieldDescriptor* row = descriptor->fields; row && !row->IsEnd(); ++row) {
+      if (row->kind() == kKindBase) {
+        if (row->type == id) return true;
+        base = row->descriptor;
+        break;
+      }
+    }
+    descriptor = base;
+  }
+  return false;
+}
+
+const FieldDescriptor* DescriptorWalker::FindKeyField(
+    const SerializationDescriptor* descriptor) const noexcept {
+  for (std::uint32_t level = 0; descriptor && level < kMaxDepth; ++level) {
+    const FieldDescriptor* base = nullptr;
+    for (const FieldDescriptor* row = descriptor->fields; row && !row->IsEnd(); ++row) {
+      if (row->flags & kKey) return row;
+      if (row->kind() == kKindBase && !base) base = row;
+    }
+    if (!base) return nullptr;
+    const SerializationDescriptor* next = nullptr;
+    if (Failed(RowDescriptor(*base, &next))) return nullptr;
+    descriptor = next;
+  }
+  return nullptr;
+}
+
+result_t DescriptorWalker::RowDescriptor(const FieldDescriptor& row,
+                                         const SerializationDescriptor** out) const {
+  if (row.descriptor) {
+    *out = row.descriptor;
+    return results::kOk;
+  }
+  return Failed(Resolve(row.type, out)) ? results::kUnspecified : results::kOk;
+}
+
+// ---- Defaults of the form operations ----
+
+result_t DescriptorWalker::WriteOwnValue(WalkContext&, const void*, const FieldDescriptor&) {
+  return results::kNotImplemented;
+}
+result_t DescriptorWalker::ReadOwnValue(WalkContext&, void*, const FieldDescriptor&) {
+  return results::kNotImplemented;
+}
+result_t DescriptorWalker::WriteRootStructure(WalkContext& ctx,
+                                              const SerializationDescriptor* descriptor,
+                                              const void* object) {
+  return WriteStructure(ctx, descriptor, object, false);
+}
+result_t DescriptorWalker::ReadRootStructure(WalkContext& ctx,
+                                             const SerializationDescriptor* descriptor,
+                                             void** object) {
+  std::uint32_t count = 0;
+  return ReadStructure(ctx, descriptor, object, false, &count);
+}
+result_t DescriptorWalker::BeginStructureRead(WalkContext&, bool) { return results::kOk; }
+result_t DescriptorWalker::EndStructureRead(WalkContext&, bool, result_t result) { return result; }
+void DescriptorWalker::OnFieldError(WalkContext&, const SerializationDescriptor*,
+                                    const FieldDescriptor&, result_t) {}
+
+// ---- Whole objects ----
+
+result_t DescriptorWalker::Serialize(WalkContext& ctx, const void* object,
+                                     const SerializationDescriptor* descriptor) {
+  if (!ZUN_INTERNAL_CHECK(descriptor != nullptr)) return results::kInvalidArgument;
+  if (!CanResolve()) {
+    ZUN_INTERNAL_CHECK_FAILED();
+    return results::kNotInitialized;
+  }
+  if (!object) return results::kInvalidArgument;
+  if (!ctx.no_id) {
+    const Variant id = Variant::Of<tags::kUInt32>(descriptor->id);
+    if (result_t r = WriteValue(ctx, {"unique_id"}, kUniqueIdType, id, nullptr); Failed(r))
+      return r;
+  }
+  LevelScope level(ctx, descriptor);
+  return WriteRootStructure(ctx, descriptor, object);
+}
+
+result_t DescriptorWalker::Deserialize(WalkContext& ctx, void** object,
+                                       const SerializationDescriptor** descriptor) {
+  if (!CanResolve()) {
+    ZUN_INTERNAL_CHECK_FAILED();
+    return results::kNotInitialized;
+  }
+  Variant id = Variant::Of<tags::kUInt32>(0);
+  const result_t read = ReadValue(ctx, {"unique_id"}, kUniqueIdType, id, nullptr);
+  const bool missing = IsMissing(read);
+  if (ctx.parent && ctx.parent->row && missing && !ctx.no_id) {
+    const std::uint32_t kind = ctx.parent->row->kind();
+    // An object slot without a stored id stays as it is.
+    if (kind == kKindObjectById || kind == kKindPolymorphic) return results::kOk;
+  }
+  // The id must come back as what was asked for; anything else is not an id.
+  const std::uint32_t* stored = Succeeded(read) ? id.Value<tags::kUInt32>() : nullptr;
+  if (Succeeded(read) && !stored) return results::kInvalidType;
+  if (!*descriptor) {
+    if (Failed(read)) return read;
+    const SerializationDescriptor* found = nullptr;
+    if (Failed(Resolve(*stored, &found))) return results::kNotFound;
+    if (!found) return results::kUnspecified;
+    *descriptor = found;
+  } else if (Succeeded(read)) {
+    if (*stored != (*descriptor)->id) return results::kNotMatched;
+  } else if (!ctx.no_id) {
+    return read;
+  }
+  LevelScope level(ctx, *descriptor);
+  return ReadRootStructure(ctx, *descriptor, object);
+}
+
+result_t DescriptorWalker::CreateObject(const SerializationDescriptor* descriptor, void** out) {
+  *out = nullptr;
+  if (!descriptor->operations || !allocator_) return results::kOutOfMemory;
+  *out = descriptor->operations->create(allocator_.get(), nullptr);
+  return *out ? results::kOk : results::kOutOfMemory;
+}
+
+// ---- Structures ----
+
+result_t DescriptorWalker::WriteStructure(WalkContext& ctx,
+                                          const SerializationDescriptor* descriptor,
+                                          const void* object, bool base) {
+  DepthScope depth(ctx);
+  if (depth.too_deep()) return results::kUnspecified;
+  LevelScope level(ctx, descriptor);
+  result_t r = results::kOk;
+  for (const FieldDescriptor* row = descriptor->fields; row && !row->IsEnd(); ++row) {
+    ctx.row = row;
+    const result_t field = WriteFieldAt(ctx, Bytes(object) + row->offset, *row);
+    // A field the form cannot carry is left out.
+    if (field == results::kMethodNotFound || Succeeded(field)) continue;
+    OnFieldError(ctx, descriptor, *row, field);
+    r = field;
+    break;
+  }
+  (void)base;
+  return r;
+}
+
+result_t DescriptorWalker::ReadStructure(WalkContext& ctx,
+                                         const SerializationDescriptor* descriptor, void** object,
+                                         bool base, std::uint32_t* count) {
+  *count = 0;
+  DepthScope depth(ctx);
+  if (depth.too_deep()) return results::kUnspecified;
+  if (!*object) {
+    if (result_t r = CreateObject(descriptor, object); Failed(r)) return r;
+  }
+  LevelScope level(ctx, descriptor);
+  result_t r = BeginStructureRead(ctx, base);
+  if (Succeeded(r)) {
+    for (const FieldDescriptor* row = descriptor->fields; row && !row->IsEnd(); ++row) {
+      ctx.row = row;
+      const result_t field = ReadFieldAt(ctx, Bytes(*object) + row->offset, *row);
+      if (field == results::kOk) {
+        ++*count;
+        continue;
+      }
+      if (Succeeded(field)) continue;  // skipped
+      if (!ctx.strict && (IsMissing(field) || field == results::kMethodNotFound)) continue;
+      OnFieldError(ctx, descriptor, *row, field);
+      r = field;
+      break;
+    }
+  }
+  r = EndStructureRead(ctx, base, r);
+  return Failed(r) ? r : results::kOk;
+}
+
+// ---- Fields ----
+
+result_t DescriptorWalker::WriteFieldAt(WalkContext& ctx, const void* address,
+                                        const FieldDescriptor& row) {
+  bool container_excluded = false;
+  if (row.value_operations) {
+    const result_t r = WriteOwnValue(ctx, address, row);
+    if (r != results::kNotImplemented) return r;
+    container_excluded = (row.flags & kStaticType) && (row.flags & kContainer);
+  }
+  if (row.flags & kIndirect) {
+    FieldDescriptor copy = row;
+    copy.flags &= ~kIndirect;
+    const void* target = *static_cast<const void* const*>(address);
+    if (!target) return results::kInvalidArgument;
+    return WriteFieldAt(ctx, target, copy);
+  }
+  if ((row.flags & (kContainer | kFixedArray)) && row.type != type_codes::kByte &&
+      !container_excluded) {
+    if (!row.container) return results::kInvalidType;
+    return WriteArray(ctx, address, row);
+  }
+  if (row.flags & kEnabledCompanion) {
+    FieldDescriptor copy = row;
+    copy.flags &= ~kEnabledCompanion;
+    copy.size = row.value_size;
+    if (result_t r = WriteFieldAt(ctx, address, copy); Failed(r)) return r;
+    const Variant flag = Variant::Of<tags::kBool>(Bytes(address)[row.value_size] != 0);
+    return WriteValue(ctx, {row.name, "_enabled"}, type_codes::kBool, flag, &row);
+  }
+  if (row.flags & kInitializedCompanion) {
+    FieldDescriptor copy = row;
+    copy.flags &= ~kInitializedCompanion;
+    copy.size = row.value_size;
+    const bool present = Bytes(address)[row.value_size] != 0;
+    const Variant flag = Variant::Of<tags::kBool>(present);
+    if (result_t r = WriteValue(ctx, {row.name, "_initialized"}, type_codes::kBool, flag, &row);
+        Failed(r) || !present)
+      return r;
+    return WriteFieldAt(ctx, address, copy);
+  }
+  if (row.flags & kPointer) {
+    FieldDescriptor copy = row;
+    copy.flags &= ~kPointer;
+    const void* target = *static_cast<const void* const*>(address);
+    if (!target) return results::kInvalidArgument;
+    return WriteFieldAt(ctx, target, copy);
+  }
+  return WriteByKind(ctx, address, row);
+}
+
+result_t DescriptorWalker::ReadFieldAt(WalkContext& ctx, void* address,
+                                       const FieldDescriptor& row) {
+  bool container_excluded = false;
+  if (row.value_operations) {
+    const result_t r = ReadOwnValue(ctx, address, row);
+    if (r != results::kNotImplemented) return r;
+    container_excluded = (row.flags & kStaticType) && (row.flags & kContainer);
+  }
+  if (row.flags & kIndirect) {
+    FieldDescriptor copy = row;
+    copy.flags &= ~kIndirect;
+    void* target = *static_cast<void**>(address);
+    if (!target) return results::kInvalidArgument;
+    return ReadFieldAt(ctx, target, copy);
+  }
+  if ((row.flags & (kContainer | kFixedArray)) && row.type != type_codes::kByte &&
+      !container_excluded) {
+    if (!row.container) return results::kInvalidType;
+    return ReadArray(ctx, address, row);
+  }
+  if (row.flags & kEnabledCompanion) {
+    FieldDescriptor copy = row;
+    copy.flags &= ~kEnabledCompanion;
+    copy.size = row.value_size;
+    if (result_t r = ReadFieldAt(ctx, address, copy); Failed(r)) return r;
+    Variant flag =
+        Variant::Reference<tags::kBool>(reinterpret_cast<bool*>(Bytes(address) + row.value_size));
+    return ReadValue(ctx, {row.name, "_enabled"}, type_codes::kBool, flag, &row);
+  }
+  if (row.flags & kInitializedCompanion) {
+    FieldDescriptor copy = row;
+    copy.flags &= ~kInitializedCompanion;
+    copy.size = row.value_size;
+    bool* flag_byte = reinterpret_cast<bool*>(Bytes(address) + row.value_size);
+    const bool was = *flag_byte;
+    bool now = was;
+    Variant flag = Variant::Reference<tags::kBool>(&now);
+    if (result_t r = ReadValue(ctx, {row.name, "_initialized"}, type_codes::kBool, flag, &row);
+        Failed(r))
+      return r;
+    if (!row.value_type_operations) return results::kInvalidType;
+    if (now && !was) {
+      row.value_type_operations->construct(address, nullptr);
+      *flag_byte = true;
+    } else if (!now && was) {
+      row.value_type_operations->destroy(address);
+      *flag_byte = false;
+    }
+    return now ? ReadFieldAt(ctx, address, copy) : results::kOk;
+  }
+  if (row.flags & kPointer) {
+    FieldDescriptor copy = row;
+    copy.flags &= ~kPointer;
+    void* target = *static_cast<void**>(address);
+    if (!target) return results::kInvalidArgument;
+    return ReadFieldAt(ctx, target, copy);
+  }
+  return ReadByKind(ctx, address, row);
+}
+
+result_t DescriptorWalker::WriteByKind(WalkContext& ctx, const void* address,
+                                       const FieldDescriptor& row) {
+  const SerializationDescriptor* descriptor = nullptr;
+  switch (row.kind()) {
+    case kKindNested:
+    case kKindStructure:
+      if (result_t r = RowDescriptor(row, &descriptor); Failed(r)) return r;
+      return WriteObject(ctx, row, address, descriptor, ObjectMode::kNested);
+    case kKindObjectById: {
+      const auto& pair = *static_cast<const ObjectById*>(address);
+      if (pair.object && Failed(Resolve(pair.serialization_id, &descriptor)))
+        return results::kUnspecified;
+      return WriteObject(ctx, row, pair.object, descriptor, ObjectMode::kByPointer);
+    }
+    case kKindPolymorphic: {
+      const auto& holder = *static_cast<const AnyObject*>(address);
+      return WriteObject(ctx, row, holder.object, holder.object ? holder.descriptor : nullptr,
+                         ObjectMode::kByPointer);
+    }
+    case kKindBase:
+      if (result_t r = RowDescriptor(row, &descriptor); Failed(r)) return r;
+      return WriteStructure(ctx, descriptor, address, true);
+    default:
+      return WriteValueField(ctx, address, row);
+  }
+}
+
+result_t DescriptorWalker::ReadByKind(WalkContext& ctx, void* address, const FieldDescriptor& row) {
+  const SerializationDescriptor* descriptor = nullptr;
+  switch (row.kind()) {
+    case kKindNested:
+    case kKindStructure: {
+      if (result_t r = RowDescriptor(row, &descriptor); Failed(r)) return r;
+      void* object = address;
+      return ReadObject(ctx, row, &object, &descriptor, ObjectMode::kNested);
+    }
+    case kKindObjectById: {
+      auto& pair = *static_cast<ObjectById*>(address);
+      if (pair.object && Failed(Resolve(pair.serialization_id, &descriptor)))
+        return results::kUnspecified;
+      void* object = pair.object;
+      const result_t r = ReadObject(ctx, row, &object, &descriptor, ObjectMode::kByPointer);
+      if (Succeeded(r) && object != pair.object) {
+        // The slot does not say who owns its object; the new one is the
+        // caller's, made with the serializer's allocator.
+        pair.object = object;
+        pair.serialization_id = object && descriptor ? descriptor->id : 0;
+      }
+      return r;
+    }
+    case kKindPolymorphic:
+      return ReadPolymorphic(ctx, *static_cast<AnyObject*>(address), row);
+    case kKindBase: {
+      if (result_t r = RowDescriptor(row, &descriptor); Failed(r)) return r;
+      void* object = address;
+      std::uint32_t count = 0;
+      return ReadStructure(ctx, descriptor, &object, true, &count);
+    }
+    default:
+      return ReadValueField(ctx, address, row);
+  }
+}
+
+result_t DescriptorWalker::ReadPolymorphic(WalkContext& ctx, AnyObject& holder,
+                                           const FieldDescriptor& row) {
+  void* object = holder.object;
+  const SerializationDescriptor* descriptor = holder.object ? holder.descriptor : nullptr;
+  const result_t r = ReadObject(ctx, row, &object, &descriptor, ObjectMode::kByPointer);
+  if (object != holder.object) {
+    // Replaced or removed: the old object goes (through its holder, when it
+    // has one), a new one is held with the walker's allocator.
+    ReleaseObject(holder);
+    if (object) {
+      holder.object = object;
+      holder.descriptor = descriptor;
+      holder.holder = allocator_.get();
+      holder.holder->AddRef();
+    }
+  }
+  return r;
+}
+
+result_t DescriptorWalker::WriteValueField(WalkContext& ctx, const void* address,
+                                           const FieldDescriptor& row) {
+  const std::uint32_t type = row.type;
+  if (type == type_codes::kSkip) return results::kFalse;
+  if (type == type_codes::kVariant)
+    return WriteVariantField(ctx, *static_cast<const Variant*>(address), row);
+  if (type >= type_codes::kLimit) {
+    ZUN_INTERNAL_CHECK_FAILED();
+    return results::kMethodNotFound;
+  }
+  const std::uint32_t tag = type_codes::VariantTagOf(type);
+  if (tag == tags::kEmpty || tag == tags::kNull) return results::kInvalidType;
+  void* target = const_cast<void*>(address);
+  if (tag == tags::kBool) {
+    // Any non-zero byte is true; the form gets a proper bool.
+    const Variant value = Variant::Of<tags::kBool>(*Bytes(address) != 0);
+    return WriteValue(ctx, {row.name}, type, value, &row);
+  }
+  if (type == type_codes::kByte && (row.flags & kFixedArray)) {
+    Variant value;
+    value.Reset(tags::kByteRange);
+    *value.Get<tags::kByteRange>() = ByteRange{Bytes(target), Bytes(target) + row.size};
+    return WriteValue(ctx, {row.name}, type, value, &row);
+  }
+  const bool bytes = type == type_codes::kByte && (row.flags & kContainer);
+  const Variant value =
+      Variant::MakeReference(bytes ? tags::kByteVectorReference : tag + tags::kReference, target);
+  return WriteValue(ctx, {row.name}, type, value, &row);
+}
+
+result_t DescriptorWalker::ReadValueField(WalkContext& ctx, void* address,
+                                          const FieldDescriptor& row) {
+  const std::uint32_t type = row.type;
+  if (type == type_codes::kSkip) return results::kFalse;
+  if (type == type_codes::kVariant)
+    return ReadVariantField(ctx, *static_cast<Variant*>(address), row);
+  if (type >= type_codes::kLimit) {
+    ZUN_INTERNAL_CHECK_FAILED();
+    return results::kMethodNotFound;
+  }
+  const std::uint32_t tag = type_codes::VariantTagOf(type);
+  if (tag == tags::kEmpty || tag == tags::kNull) return results::kInvalidType;
+  if (type == type_codes::kByte && (row.flags & kFixedArray)) {
+    Variant value;
+    value.Reset(tags::kByteRange);
+    *value.Get<tags::kByteRange>() = ByteRange{Bytes(address), Bytes(address) + row.size};
+    return ReadValue(ctx, {row.name}, type, value, &row);
+  }
+  // A bool field is a C++ bool: storing through it writes 0 or 1.
+  const bool bytes = type == type_codes::kByte && (row.flags & kContainer);
+  Variant value =
+      Variant::MakeReference(bytes ? tags::kByteVectorReference : tag + tags::kReference, address);
+  return ReadValue(ctx, {row.name}, type, value, &row);
+}
+
+result_t DescriptorWalker::WriteVariantField(WalkContext& ctx, const Variant& value,
+                                             const FieldDescriptor& row) {
+  const std::uint32_t tag = value.value_tag();
+  // Interfaces and caller memory have no stored form.
+  if (tag == tags::kInterface) return results::kNotSupported;
+  if (tag == tags::kByteRange || !tags::IsValid(tag)) {
+    ZUN_INTERNAL_CHECK_FAILED();
+    return results::kNotSupported;
+  }
+  if (result_t r =
+          WriteValue(ctx, {row.name, "_type"}, row.type, Variant::Of<tags::kUInt32>(tag), &row);
+      Failed(r))
+    return r;
+  if (tag == tags::kEmpty || tag == tags::kNull) return results::kOk;
+  if (tag == tags::kObject) {
+    FieldDescriptor copy = row;
+    copy.name = "value";
+    copy.type = 0;
+    copy.flags = kKindPolymorphic;
+    return WriteByKind(ctx, value.Value<tags::kObject>(), copy);
+  }
+  return WriteValue(ctx, {row.name}, row.type, value, &row);
+}
+
+result_t DescriptorWalker::ReadVariantField(WalkContext& ctx, Variant& value,
+                                            const FieldDescriptor& row) {
+  std::uint32_t tag = 0;
+  Variant stored = Variant::Reference<tags::kUInt32>(&tag);
+  if (result_t r = ReadValue(ctx, {row.name, "_type"}, row.type, stored, &row); Failed(r)) return r;
+  if (tag == tags::kInterface) return results::kNotSupported;
+  // Other tags are never written: such data is not ours.
+  const bool readable = tag <= tags::kObject || tag == tags::kByteVector;
+  if (!readable || tag == tags::kByteRange) return results::kUnspecified;
+  value.Reset(tag);
+  if (tag == tags::kEmpty || tag == tags::kNull) return results::kOk;
+  if (tag == tags::kObject) {
+    FieldDescriptor copy = row;
+    copy.name = "value";
+    copy.type = 0;
+    copy.flags = kKindPolymorphic;
+    return ReadPolymorphic(ctx, *value.Get<tags::kObject>(), copy);
+  }
+  return ReadValue(ctx, {row.name}, row.type, value, &row);
+}
+
+}  // namespace zun::serialization
