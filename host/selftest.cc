@@ -5,7 +5,16 @@
 #include <cstring>
 #include "host/host_services.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "zun/serialization/binary_serializer.h"
+#include "zun/serialization/metainfo_registry.h"
 #include "zun/system/allocators.h"
+#include "zun/system/root_locator.h"
+#include "zun/system/threads.h"
+#include "zun/system/timer.h"
 #include "zun/system/ps_factory_registry.h"
 #include "zun/system/trace.h"
 
@@ -115,6 +124,117 @@ void AllocatorsRoad(const Module& module, HostServices& services, Steps& steps) 
   factory->Release();
 }
 
+// A host-side task that counts its runs.
+class CountingTask final : public zun::ITask {
+ public:
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override { return --refs_; }
+  zun::result_t QueryInterface(zun::iid_t iid, void** out) override {
+    if (iid != 0 && iid != zun::ITask::kIid) return *out = nullptr, zun::results::kNoInterface;
+    *out = this;
+    AddRef();
+    return zun::results::kOk;
+  }
+  void Run(void*) override {
+    std::lock_guard guard(lock_);
+    ++runs_;
+    ran_.notify_all();
+  }
+  // False when the task did not run within `ms`.
+  bool WaitForRun(int ms) {
+    std::unique_lock guard(lock_);
+    return ran_.wait_for(guard, std::chrono::milliseconds(ms), [&] { return runs_ > 0; });
+  }
+  std::uint32_t refs() const { return refs_; }
+
+ private:
+  std::atomic<std::uint32_t> refs_{0};
+  std::mutex lock_;
+  std::condition_variable ran_;
+  int runs_ = 0;
+};
+
+template <class I>
+I* Service(zun::IServiceLocator* root, Steps& steps, zun::iid_t iid, const char* what) {
+  void* raw = nullptr;
+  return steps.Check(what, root->GetInterface(iid, 0, &raw)) ? static_cast<I*>(raw) : nullptr;
+}
+
+// The host's road: the root service locator and its standard services.
+void RootRoad(const Module& module, HostServices& services, Steps& steps) {
+  // A root of its own (no parent): it makes its allocator and tracer.
+  zun::IObjectFactory* root_factory = nullptr;
+  void* raw_root = nullptr;
+  zun::result_t made =
+      module.get_factory(nullptr, zun::class_ids::kRootServiceLocator, &root_factory);
+  if (zun::Succeeded(made))
+    made = root_factory->CreateInstance(nullptr, zun::IServiceLocator::kIid, &raw_root);
+  if (!steps.Check("create the root service locator", made)) return;
+  auto* root = static_cast<zun::IServiceLocator*>(raw_root);
+  auto* console =
+      Create<zun::ITraceChannel>(module, services, steps, 0x45d26b24, "create a console channel");
+  if (auto* tracer = Service<zun::ITracer>(root, steps, zun::ITracer::kIid, "get the tracer")) {
+    void* raw = nullptr;
+    if (console && zun::Succeeded(tracer->QueryInterface(zun::ITracerSettings::kIid, &raw))) {
+      auto* settings = static_cast<zun::ITracerSettings*>(raw);
+      steps.Check("point the root's tracer at the console", settings->SetChannel(console));
+      settings->SetMaxLevel(300);
+      settings->Release();
+    }
+    tracer->Release();
+  }
+  if (console) console->Release();
+
+  CountingTask pooled, timed;
+  if (auto* pool = Service<zun::IThreadPool1>(root, steps, zun::service_ids::kThreadPool1,
+                                              "get ZUN ThreadPool1")) {
+    if (steps.Check("run a task on the pool", pool->AddTask(&pooled, 0)))
+      steps.Check("the task ran", pooled.WaitForRun(5000) ? zun::results::kOk
+                                                          : zun::results::kTimeout);
+    pool->Release();
+  }
+  if (auto* timer = Service<zun::ITimer>(root, steps, zun::service_ids::kTimer, "get ZUN Timer")) {
+    if (steps.Check("set a timer task 10 ms ahead", timer->Set(&timed, 10)))
+      steps.Check("the timer task fired", timed.WaitForRun(5000) ? zun::results::kOk
+                                                                : zun::results::kTimeout);
+    timer->Release();
+  }
+
+  auto* registry = Service<zun::IMetaInfoRegistry>(root, steps, zun::IMetaInfoRegistry::kIid,
+                                                   "get the descriptor registry");
+  auto* serializer = Service<zun::IBinarySerializer>(
+      root, steps, zun::service_ids::kBinarySerializer, "get ZUN Binary Serializer");
+  auto* allocator = Service<zun::IAllocator>(root, steps, zun::IAllocator::kIid, "get the allocator");
+  const zun::SerializationDescriptor* descriptor = nullptr;
+  if (registry && serializer && allocator &&
+      steps.Check("find the descriptor of ThreadManagerSettings",
+                  registry->GetMetaInfo(zun::ThreadManagerSettings::kSerializationId,
+                                        &descriptor))) {
+    const zun::ThreadManagerSettings written{64, 30000};
+    std::uint8_t* bytes = nullptr;
+    std::uint32_t size = 0;
+    if (steps.Check("serialize it",
+                    serializer->Serialize(zun::ObjectRef{&written, descriptor}, allocator, &bytes,
+                                          &size, 0))) {
+      zun::ThreadManagerSettings read{};
+      void* target = &read;
+      zun::result_t r = serializer->Deserialize(bytes, size, &target, descriptor);
+      if (zun::Succeeded(r) && (read.maximumThreads != 64 || read.idleTimeout != 30000))
+        r = zun::results::kUnexpected;
+      steps.Check("read it back", r);
+      allocator->Free(bytes);
+    }
+  }
+  if (allocator) allocator->Release();
+  if (serializer) serializer->Release();
+  if (registry) registry->Release();
+
+  root->Release();
+  steps.Check("the root let go of the host's tasks",
+              pooled.refs() == 0 && timed.refs() == 0 ? zun::results::kOk
+                                                      : zun::results::kUnexpected);
+}
+
 }  // namespace
 
 int SelfTest(const Module& module) {
@@ -124,6 +244,7 @@ int SelfTest(const Module& module) {
   PSFactoryRegistryRoad(module, services, steps);
   TracerRoad(module, services, steps);
   AllocatorsRoad(module, services, steps);
+  RootRoad(module, services, steps);
   steps.Check("module may unload after every road", module.can_unload());
   steps.Check("the module holds no host service",
               services.outstanding() == 0 ? zun::results::kOk : zun::results::kUnexpected);

@@ -1,16 +1,17 @@
 // The system factory: the getter of the framework services component. It
-// tests its class ids in a fixed order (the thread pool and the memory cache
-// first, then the timer's getter, then the rest) and hands out each class's
-// static factory.
+// hands out the static factory of each of its class ids.
 #include <array>
 
 #include "module/component_getters.h"
 #include "zun/rtl/static_factory.h"
 #include "zun/source/system/allocators_factory.h"
+#include "serialization/source/serialization_factory.h"
 #include "zun/source/system/cache/memory_cache_manager.h"
 #include "zun/source/system/console_channel.h"
 #include "zun/source/system/sync_objects/sync_objects_factory.h"
 #include "zun/source/system/sync_objects/thread_shared_context.h"
+#include "zun/source/system/threads/threads_factory.h"
+#include "zun/source/system/timer/timer_factory.h"
 #include "zun/source/system/tracer.h"
 
 namespace zun::module {
@@ -21,13 +22,8 @@ struct SystemClass {
   IObjectFactory* (*factory)() noexcept;
 };
 
-// Tested before the timer's getter.
-constexpr std::array kFirstClasses{
-    SystemClass{MemoryCacheManagerImpl::kClassId, &StaticFactory<MemoryCacheManagerImpl>::Get},
-};
-
-// Tested after the timer's getter, in this order.
 constexpr std::array kSystemClasses{
+    SystemClass{MemoryCacheManagerImpl::kClassId, &StaticFactory<MemoryCacheManagerImpl>::Get},
     SystemClass{services::Tracer::kClassId, &StaticFactory<services::Tracer>::Get},
     SystemClass{services::ConsoleChannel::kClassId, &StaticFactory<services::ConsoleChannel>::Get},
     SystemClass{services::DebugOutputChannel::kClassId,
@@ -39,22 +35,24 @@ constexpr std::array kSystemClasses{
                 &StaticFactory<services::ThreadSharedContext>::Get},
 };
 
-template <std::size_t N>
-bool Find(const std::array<SystemClass, N>& classes, clsid_t class_id, IObjectFactory** factory) {
-  for (const SystemClass& c : classes) {
-    if (c.class_id == class_id) {
-      *factory = c.factory();
-      return true;
-    }
-  }
-  return false;
-}
+// Components of the framework services with getters of their own: the thread
+// pool and thread manager, the timer, the metainfo registries.
+constexpr std::array<result_t (*)(clsid_t, IObjectFactory**) noexcept, 3> kSubGetters{
+    &services::GetThreadsFactory, &services::GetTimerFactory, &serialization::GetObjectFactory};
 
 }  // namespace
 
 result_t GetObjectFactory_system(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
-  if (Find(kFirstClasses, class_id, factory)) return results::kOk;
-  if (Find(kSystemClasses, class_id, factory)) return results::kOk;
+  // Every id has one owner, so the order of the tests changes no answer.
+  for (const SystemClass& c : kSystemClasses) {
+    if (c.class_id == class_id) {
+      *factory = c.factory();
+      return results::kOk;
+    }
+  }
+  for (auto getter : kSubGetters) {
+    if (const result_t r = getter(class_id, factory); r != results::kNotImplemented) return r;
+  }
   *factory = nullptr;
   return results::kNotImplemented;
 }

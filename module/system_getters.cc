@@ -1,7 +1,10 @@
 // Getters of the components built into this module so far.
 #include "module/component_getters.h"
+#include "serialization/source/serialization_factory.h"
 #include "zun/rtl/static_factory.h"
+#include "zun/serialization/binary_serializer.h"
 #include "zun/source/system/ps_factory_registry.h"
+#include "zun/source/system/root/root_service_locator.h"
 
 namespace zun::module {
 
@@ -9,6 +12,33 @@ result_t GetObjectFactory_PSFactoryRegistry(IServiceLocator*, clsid_t class_id,
                                             IObjectFactory** factory) {
   if (class_id != class_ids::kPSFactoryRegistry) return NotBuilt(nullptr, class_id, factory);
   *factory = StaticFactory<services::StandalonePSFactoryRegistry>::Get();
+  return results::kOk;
+}
+
+// The storage component: of its classes this build carries the binary
+// serializer.
+result_t GetObjectFactory_storage(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
+  if (class_id != class_ids::kBinarySerializer) return NotBuilt(nullptr, class_id, factory);
+  return serialization::GetObjectFactory(class_id, factory);
+}
+
+namespace {
+
+// The root's own creation road: the components it starts its standard
+// services from are this module's.
+struct RootFactoryClass {
+  static result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) noexcept {
+    return services::RootServiceLocator::Create(
+        locator, {&GetObjectFactory_system, &GetObjectFactory_storage}, iid, out);
+  }
+};
+
+}  // namespace
+
+result_t GetObjectFactory_RootServiceLocator(IServiceLocator*, clsid_t class_id,
+                                             IObjectFactory** factory) {
+  if (class_id != class_ids::kRootServiceLocator) return NotBuilt(nullptr, class_id, factory);
+  *factory = StaticFactory<RootFactoryClass>::Get();
   return results::kOk;
 }
 

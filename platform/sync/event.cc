@@ -15,10 +15,10 @@ std::unique_ptr<Event> Event::Create(bool manual_reset, bool initially_set) noex
 }
 
 void Event::Set() noexcept {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    set_ = true;
-  }
+  // Notified under the lock: a waiter that wakes may destroy the event at
+  // once, so nothing may touch it after the lock is left.
+  std::lock_guard<std::mutex> lock(mutex_);
+  set_ = true;
   if (manual_reset_) {
     changed_.notify_all();
   } else {

@@ -1,0 +1,257 @@
+// ThreadPool1 against boost::asio::thread_pool and oneTBB (task_arena with
+// task_group), eight workers each: throughput of empty tasks and of 1 us
+// tasks from 1 and from 8 producer threads (a batch of 1,000 tasks per
+// producer and iteration, then a wait until all have run), and the latency
+// from submitting one task to its start on an idle pool.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#if ZUN_BENCH_HAVE_TBB
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+#endif
+
+#include "zun/rtl/object.h"
+#include "zun/rtl/testing/test_services.h"
+#include "zun/source/system/threads/thread_manager.h"
+#include "zun/source/system/threads/thread_pool1.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWorkers = 8;
+constexpr int kBatch = 1000;
+
+// Spins for about `ns` nanoseconds: the "1 us task".
+void Work(std::int64_t ns) {
+  if (ns == 0) return;
+  const auto until = Clock::now() + std::chrono::nanoseconds(ns);
+  while (Clock::now() < until) {
+  }
+}
+
+// The allocator and a tracer that filters everything, plus the manager.
+class BenchLocator final : public zun::testing::StackObject<zun::IServiceLocator> {
+ public:
+  BenchLocator() { services.tracer.set_max_level(0); }
+  zun::result_t GetInterface(zun::iid_t iid, std::uint32_t param, void** out) override {
+    if (iid == zun::IThreadManager::kIid && manager) return manager->QueryInterface(iid, out);
+    return services.GetInterface(iid, param, out);
+  }
+  zun::testing::TestLocator services;
+  zun::IThreadManager* manager = nullptr;
+};
+
+// One ThreadPool1 of kWorkers workers that stay, on its own manager.
+class ZunPool {
+ public:
+  ZunPool() {
+    zun::CreateObject(&locator_, &manager_);
+    const zun::ThreadManagerSettings settings{64, 60000};
+    manager_->Init(&settings);
+    locator_.manager = manager_;
+    zun::CreateInstance<zun::services::ThreadPool1>(&locator_, zun::IThreadPool1::kIid,
+                                                    pool_.OutVoid());
+    zun::ThreadPoolParams params{};
+    params.MinimumThreads = kWorkers;
+    params.MaximumThreads = kWorkers;
+    params.TasksQueueMaxLen = 0x1000000;
+    params.MaxIdleTimeout = 60000;
+    pool_->Init(&params, nullptr);
+  }
+  ~ZunPool() {
+    pool_.reset();
+    locator_.manager = nullptr;
+    manager_->Release();
+  }
+  zun::IThreadPool1* pool() { return pool_.get(); }
+
+ private:
+  BenchLocator locator_;
+  zun::services::ThreadManager* manager_ = nullptr;
+  zun::InterfacePtr<zun::IThreadPool1> pool_;
+};
+
+std::unique_ptr<ZunPool> g_zun;
+std::unique_ptr<boost::asio::thread_pool> g_asio;
+#if ZUN_BENCH_HAVE_TBB
+std::unique_ptr<oneapi::tbb::task_arena> g_arena;
+#endif
+
+// A task with its own reference count (one per producer, so producers do
+// not share a counter).
+class SpinTask final : public zun::testing::StackObject<zun::ITask> {
+ public:
+  explicit SpinTask(std::int64_t ns) : ns_(ns) {}
+  void Run(void*) override { Work(ns_); }
+
+ private:
+  std::int64_t ns_;
+};
+
+// Counts tasks still to run; the producer sleeps until it reaches 0.
+class Outstanding {
+ public:
+  void Add(int n) { count_.fetch_add(n, std::memory_order_relaxed); }
+  void Done() {
+    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) count_.notify_all();
+  }
+  void Wait() {
+    for (int v = count_.load(std::memory_order_acquire); v != 0;
+         v = count_.load(std::memory_order_acquire)) {
+      count_.wait(v);
+    }
+  }
+
+ private:
+  std::atomic<int> count_{0};
+};
+
+void SetUpZun(const benchmark::State&) { g_zun = std::make_unique<ZunPool>(); }
+void TearDownZun(const benchmark::State&) { g_zun.reset(); }
+void SetUpAsio(const benchmark::State&) {
+  g_asio = std::make_unique<boost::asio::thread_pool>(kWorkers);
+}
+void TearDownAsio(const benchmark::State&) {
+  g_asio->join();
+  g_asio.reset();
+}
+
+void BM_ThreadPool1Throughput(benchmark::State& state) {
+  SpinTask task(state.range(0));
+  zun::IThreadPool1* pool = g_zun->pool();
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) pool->AddTask(&task, 0);
+    pool->WaitForAllTasks();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// One count for all producers, as WaitForAllTasks waits for every
+// producer's tasks.
+Outstanding g_asio_outstanding;
+
+void BM_AsioThroughput(benchmark::State& state) {
+  const std::int64_t ns = state.range(0);
+  Outstanding& outstanding = g_asio_outstanding;
+  for (auto _ : state) {
+    outstanding.Add(kBatch);
+    for (int i = 0; i < kBatch; ++i) {
+      boost::asio::post(*g_asio, [&outstanding, ns] {
+        Work(ns);
+        outstanding.Done();
+      });
+    }
+    outstanding.Wait();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+#if ZUN_BENCH_HAVE_TBB
+void SetUpTbb(const benchmark::State&) {
+  g_arena = std::make_unique<oneapi::tbb::task_arena>(kWorkers);
+  g_arena->initialize();
+}
+void TearDownTbb(const benchmark::State&) { g_arena.reset(); }
+
+// The producer enters the arena to submit and to wait, and (as TBB does)
+// helps to run the group's tasks while it waits; each producer waits for
+// its own group only.
+void BM_TbbThroughput(benchmark::State& state) {
+  const std::int64_t ns = state.range(0);
+  oneapi::tbb::task_group group;
+  for (auto _ : state) {
+    g_arena->execute([&] {
+      for (int i = 0; i < kBatch; ++i) group.run([ns] { Work(ns); });
+      group.wait();
+    });
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+#endif
+
+#define ZUN_THROUGHPUT(bench, setup, teardown) \
+  BENCHMARK(bench)                             \
+      ->ArgName("task_ns")                     \
+      ->Arg(0)                                 \
+      ->Arg(1000)                              \
+      ->Setup(setup)                           \
+      ->Teardown(teardown)                     \
+      ->UseRealTime()                          \
+      ->Threads(1)                             \
+      ->Threads(8)
+
+ZUN_THROUGHPUT(BM_ThreadPool1Throughput, SetUpZun, TearDownZun);
+ZUN_THROUGHPUT(BM_AsioThroughput, SetUpAsio, TearDownAsio);
+#if ZUN_BENCH_HAVE_TBB
+ZUN_THROUGHPUT(BM_TbbThroughput, SetUpTbb, TearDownTbb);
+#endif
+
+// Submission to start, one task at a time on an idle pool.
+class StampTask final : public zun::testing::StackObject<zun::ITask> {
+ public:
+  void Run(void*) override { started = Clock::now(); }
+  Clock::time_point started;
+};
+
+void BM_ThreadPool1StartLatency(benchmark::State& state) {
+  ZunPool zun;
+  StampTask task;
+  for (auto _ : state) {
+    const auto submitted = Clock::now();
+    zun.pool()->AddTask(&task, 0);
+    zun.pool()->WaitForAllTasks();
+    state.SetIterationTime(std::chrono::duration<double>(task.started - submitted).count());
+  }
+}
+BENCHMARK(BM_ThreadPool1StartLatency)->UseManualTime();
+
+void BM_AsioStartLatency(benchmark::State& state) {
+  boost::asio::thread_pool pool(kWorkers);
+  for (auto _ : state) {
+    Clock::time_point started;
+    Outstanding outstanding;
+    outstanding.Add(1);
+    const auto submitted = Clock::now();
+    boost::asio::post(pool, [&] {
+      started = Clock::now();
+      outstanding.Done();
+    });
+    outstanding.Wait();
+    state.SetIterationTime(std::chrono::duration<double>(started - submitted).count());
+  }
+  pool.join();
+}
+BENCHMARK(BM_AsioStartLatency)->UseManualTime();
+
+#if ZUN_BENCH_HAVE_TBB
+// Waited for from outside the arena, so that a worker (not the producer)
+// runs the task, as in the other two.
+void BM_TbbStartLatency(benchmark::State& state) {
+  oneapi::tbb::task_arena arena(kWorkers);
+  for (auto _ : state) {
+    Clock::time_point started;
+    Outstanding outstanding;
+    outstanding.Add(1);
+    const auto submitted = Clock::now();
+    arena.enqueue([&] {
+      started = Clock::now();
+      outstanding.Done();
+    });
+    outstanding.Wait();
+    state.SetIterationTime(std::chrono::duration<double>(started - submitted).count());
+  }
+}
+BENCHMARK(BM_TbbStartLatency)->UseManualTime();
+#endif
+
+}  // namespace

@@ -1,0 +1,429 @@
+#include "zun/source/system/timer/timer.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "platform/check/internal_check.h"
+#include "platform/errors/last_error.h"
+#include "platform/errors/win32_error.h"
+#include "zun/rtl/exception.h"
+#include "zun/rtl/exception_boundary.h"
+#include "zun/rtl/trace_formatter.h"
+#include "zun/rtl/win32_result.h"
+#include "zun/source/system/threads/context_generator.h"
+#include "zun/source/system/threads/threads_factory.h"
+#include "zun/system/sync/wait.h"
+
+namespace zun::services {
+namespace {
+
+constexpr std::uint64_t F = MonotonicClock::kUnitsPerSecond;
+// The longest single wait of the timer thread, in ms.
+constexpr std::uint32_t kLongestWait = 0x3FFFFFFE;
+constexpr std::size_t kTimerThreadStackSize = 1u << 20;
+
+// The private pool of a timer of class 0x002849bc.
+constexpr ThreadPoolParams kOwnPoolParams{/*MinimumThreads=*/1,
+                                          /*MaximumThreads=*/64,
+                                          /*DefaultThreadPriority=*/0,
+                                          /*AllowTerminating=*/false,
+                                          /*TerminateTimeout=*/0,
+                                          /*YieldTimeout=*/0,
+                                          /*TasksQueueMaxLen=*/0x1000000,
+                                          /*MaxIdleTimeout=*/1000};
+
+}  // namespace
+
+#define ZUN_TIMER_TRACE(level) ZUN_TRACE(tracer(), level) << "zun_tim\t"
+#define ZUN_TIMER_COUNTS(c) "count:" << std::uint64_t((c).schedule) << "," << std::uint64_t((c).due)
+#define ZUN_TIMER_ID(task) "(" << TraceId(task) << ")"
+
+Timer::Timer(IServiceLocator* locator, PoolSource source, MonotonicClock* clock)
+    : ServiceObject(locator),
+      clock_(clock),
+      pool_source_(source),
+      schedule_(StdAllocator<std::pair<const ITask* const, Schedule>>(allocator())),
+      due_(StdAllocator<DueKey>(allocator())),
+      running_(StdAllocator<Running>(allocator())) {}
+
+result_t Timer::Construct() {
+  // The pool comes first, so the thread never sees a timer without one.
+  if (pool_source_ == PoolSource::kOwn) {
+    CreatePool();
+  } else if (const result_t r = locator()->GetInterface(IThreadPool1::kIid, 0, pool_.OutVoid());
+             Failed(r) || !pool_) {
+    throw GetInterfaceException(ZUN_SOURCE_FILE, __LINE__, Failed(r) ? r : results::kNoInterface);
+  }
+  wake_ = platform::Event::Create(/*manual_reset=*/false, /*initially_set=*/false);
+  if (!wake_) {
+    throw SystemException(ZUN_SOURCE_FILE, __LINE__, ResultFromWin32Error(platform::GetLastError()),
+                          u"Can't create timer event");
+  }
+  try {
+    thread_ = platform::Thread::Start([this] { return ThreadMain(); }, kTimerThreadStackSize);
+  } catch (const std::bad_alloc&) {
+    platform::SetLastError(platform::kErrorNotEnoughMemory);
+  }
+  if (!thread_) {
+    throw SystemException(ZUN_SOURCE_FILE, __LINE__, ResultFromWin32Error(platform::GetLastError()),
+                          u"Can't create timer thread");
+  }
+  ZUN_TIMER_TRACE(trace_level::kLifecycle) << "Timer initialized";
+  return results::kOk;
+}
+
+void Timer::CreatePool() {
+  IObjectFactory* factory = nullptr;
+  if (const result_t r = GetThreadsFactory(class_ids::kThreadPool1, &factory); Failed(r)) {
+    throw SystemException(ZUN_SOURCE_FILE, __LINE__, r, u"failed to get ThreadPool1 factory");
+  }
+  if (const result_t r = factory->CreateInstance(locator(), IThreadPool1::kIid, pool_.OutVoid());
+      Failed(r)) {
+    throw SystemException(ZUN_SOURCE_FILE, __LINE__, r, u"failed to create ThreadPool1 instance");
+  }
+  if (const result_t r = pool_->Init(&kOwnPoolParams, &DefaultContextGenerator()); Failed(r)) {
+    throw SystemException(ZUN_SOURCE_FILE, __LINE__, r, u"failed to init ThreadPool1 instance");
+  }
+}
+
+Timer::~Timer() {
+  ZUN_TIMER_TRACE(trace_level::kDetail) << "Timer::~Timer";
+  {
+    platform::CriticalSectionLock lock(lock_);
+    stop_ = true;
+    if (wake_) wake_->Set();
+    due_.clear();
+    // Moved out first: a task's destructor may call back into the timer
+    // while the references go.
+    ScheduleTable dropped(std::move(schedule_));
+    schedule_.clear();
+  }
+  if (thread_) thread_->Join();
+
+  // Runs still outstanding: the queued ones are dropped, the running ones
+  // waited for. A run on the calling thread (the timer's last reference went
+  // inside its task) is not waited for, and must not report back.
+  RunningTable runs(running_.get_allocator());
+  {
+    platform::CriticalSectionLock lock(lock_);
+    if (TimerTaskWrapper* current = TimerTaskWrapper::Current();
+        current && current->timer() == this)
+      current->DetachTimer();
+    runs.swap(running_);
+  }
+  if (pool_) {
+    for (Running& run : runs) {
+      if (!run.wrapper || run.wrapper->RunsOnCallingThread()) continue;
+      if (pool_->CancelTask(run.wrapper.get()) == results::kFalse)
+        pool_->WaitForTask(run.wrapper.get());
+    }
+  }
+  runs.clear();
+  ZUN_INTERNAL_CHECK(running_.empty());
+  ZUN_TIMER_TRACE(trace_level::kLifecycle) << "Timer destroyed";
+}
+
+std::uint64_t Timer::TraceId(const ITask* task) const noexcept {
+  return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(task) ^
+                                    reinterpret_cast<std::uintptr_t>(this));
+}
+
+result_t Timer::Set(ITask* task, duration_t delay) noexcept {
+  return SetTaskImpl(task, delay, 0, false);
+}
+
+result_t Timer::SetRange(ITask* task, duration_t minimum, duration_t maximum) noexcept {
+  ZUN_INTERNAL_CHECK(minimum <= maximum);
+  return SetTaskImpl(task, minimum, maximum, false);
+}
+
+result_t Timer::SetPeriodic(ITask* task, duration_t period) noexcept {
+  ZUN_INTERNAL_CHECK(period != 0);
+  return SetTaskImpl(task, period, 0, true);
+}
+
+result_t Timer::SetTaskImpl(ITask* task, duration_t minimum, duration_t maximum,
+                            bool infinite) noexcept {
+  if (!task) return results::kInvalidArgument;
+  const std::uint64_t now = clock_->Now();
+  const std::uint64_t period = std::uint64_t{minimum} * F / 1000;
+  const std::uint64_t due = now + period;
+  std::uint64_t deadline = now;
+  if (infinite) {
+    deadline = kNever;
+  } else if (maximum != 0) {
+    const std::uint32_t span = maximum - minimum;  // unsigned, as the range is given
+    deadline = now + (std::uint64_t{span} + 1) * F / 1000;
+  }
+  ZUN_TIMER_TRACE(trace_level::kLifecycle)
+      << "SetTaskImpl: " << ZUN_TIMER_ID(task) << " p=" << minimum << " d=" << maximum
+      << " inf=" << (infinite ? 1u : 0u) << "(" << due << "," << period << "," << deadline << ")";
+
+  platform::CriticalSectionLock lock(lock_);
+  if (stop_) return results::kInvalidState;
+  try {
+    if (auto it = schedule_.find(task); it != schedule_.end()) {
+      ZUN_TIMER_TRACE(trace_level::kDetail) << "Update existed task";
+      // The new key goes in first: if that fails, nothing has changed.
+      if (due != it->second.due) {
+        due_.insert(DueKey{due, task});
+        due_.erase(DueKey{it->second.due, task});
+      }
+      it->second.period = period;
+      it->second.deadline = deadline;
+      it->second.due = due;
+    } else {
+      ZUN_TIMER_TRACE(trace_level::kDetail) << "Add new task";
+      auto [entry, inserted] =
+          schedule_.emplace(task, Schedule{InterfacePtr<ITask>(task), period, deadline, due});
+      try {
+        due_.insert(DueKey{due, task});
+      } catch (...) {
+        schedule_.erase(entry);
+        throw;
+      }
+    }
+  } catch (...) {
+    return ResultFromCaughtException(tracer(), "zun_tim\tSetTaskImpl: ");
+  }
+  ZUN_TIMER_TRACE(trace_level::kDetail) << "Task time=" << due << " " << ZUN_TIMER_COUNTS(counts());
+  if (next_wake_ == kNever || due < next_wake_) {
+    ZUN_TIMER_TRACE(trace_level::kDetail) << "Wakeup thread";
+    wake_->Set();
+  }
+  return results::kOk;
+}
+
+result_t Timer::CancelStep(const ITask* task) noexcept {
+  auto it = schedule_.find(task);
+  if (it == schedule_.end()) {
+    ZUN_TIMER_TRACE(trace_level::kLifecycle)
+        << "Cancel: task not found " << ZUN_TIMER_COUNTS(counts());
+    return results::kFalse;
+  }
+  due_.erase(DueKey{it->second.due, task});
+  // Dropped after the entry is gone: its destructor may call back.
+  InterfacePtr<ITask> dropped = std::move(it->second.task);
+  schedule_.erase(it);
+  ZUN_TIMER_TRACE(trace_level::kDetail) << "Wakeup thread " << ZUN_TIMER_COUNTS(counts());
+  wake_->Set();
+  return results::kOk;
+}
+
+result_t Timer::Cancel(ITask* task) noexcept {
+  if (!task) return results::kInvalidArgument;
+  ZUN_TIMER_TRACE(trace_level::kLifecycle) << "Cancel:" << ZUN_TIMER_ID(task);
+  platform::CriticalSectionLock lock(lock_);
+  return CancelStep(task);
+}
+
+result_t Timer::CancelAndWait(ITask* task) noexcept {
+  if (!task) return results::kInvalidArgument;
+  ZUN_TIMER_TRACE(trace_level::kLifecycle) << "CancelAndWait:" << ZUN_TIMER_ID(task);
+  InterfacePtr<TimerTaskWrapper> wrapper;
+  result_t result;
+  {
+    platform::CriticalSectionLock lock(lock_);
+    result = CancelStep(task);
+    if (Failed(result)) return result;
+    if (auto it = FindRunning(task); it != running_.end() && it->task == task) {
+      wrapper = std::move(it->wrapper);
+      running_.erase(it);
+      ZUN_TIMER_TRACE(trace_level::kDetail) << "Cancel running task " << ZUN_TIMER_ID(task);
+    }
+  }
+  if (!wrapper) return result;
+  ZUN_TIMER_TRACE(trace_level::kLifecycle) << "Cancel task in threadpool";
+  result = pool_->CancelTask(wrapper.get());
+  if (result == results::kFalse) {
+    if (wrapper->RunsOnCallingThread()) {
+      // Called from inside that very run: waiting would never end. Its
+      // entry is gone, so it has nothing to report to the timer either.
+      wrapper->DetachTimer();
+    } else {
+      pool_->WaitForTask(wrapper.get());
+    }
+  }
+  return result;
+}
+
+void Timer::Wake() noexcept {
+  if (wake_) wake_->Set();
+}
+
+Timer::RunningTable::iterator Timer::FindRunning(const ITask* task) noexcept {
+  return std::lower_bound(
+      running_.begin(), running_.end(), task,
+      [](const Running& run, const ITask* t) { return std::less<const ITask*>()(run.task, t); });
+}
+
+void Timer::StartTask(ITask* task, bool last) noexcept {
+  if (stop_) return;
+  if (!ZUN_INTERNAL_CHECK(task != nullptr)) return;
+  auto it = FindRunning(task);
+  if (it != running_.end() && it->task == task) {
+    if (it->wrapper) {
+      // A run is outstanding: this one is dropped, a last one deferred.
+      if (last) it->missed = true;
+      return;
+    }
+  } else {
+    try {
+      it = running_.insert(it, Running{task, nullptr, false});
+    } catch (...) {
+      ZUN_TIMER_TRACE(trace_level::kError)
+          << "Cannot create timer task wrapper, possibly memory exhausted";
+      return;
+    }
+  }
+  auto wrapper =
+      InterfacePtr<TimerTaskWrapper>::Adopt(new (std::nothrow) TimerTaskWrapper(this, task));
+  if (!wrapper) {
+    ZUN_TIMER_TRACE(trace_level::kError)
+        << "Cannot create timer task wrapper, possibly memory exhausted";
+    running_.erase(it);
+    return;
+  }
+  if (!ZUN_INTERNAL_CHECK(pool_ != nullptr)) {
+    running_.erase(it);
+    return;
+  }
+  // The pool never calls back into the timer from AddTask, so `it` stays.
+  const result_t r = pool_->AddTask(wrapper.get(), 0);
+  if (Succeeded(r)) {
+    it->wrapper = std::move(wrapper);
+  } else {
+    ZUN_TIMER_TRACE(trace_level::kError)
+        << "Cannot start timer task " << ZUN_TIMER_ID(task) << ": err=" << std::int32_t{r};
+    running_.erase(it);
+  }
+}
+
+void Timer::TaskCompleted(TimerTaskWrapper* wrapper) noexcept {
+  ITask* task = wrapper->task();
+  platform::CriticalSectionLock lock(lock_);
+  auto it = FindRunning(task);
+  // No entry: CancelAndWait took it. Another run's entry: this run was
+  // cancelled and the task started again; that run is not this one's.
+  if (it == running_.end() || it->task != task || it->wrapper.get() != wrapper) return;
+  ZUN_TIMER_TRACE(trace_level::kDetail) << "Task completed " << ZUN_TIMER_ID(task);
+  InterfacePtr<TimerTaskWrapper> done = std::move(it->wrapper);
+  if (it->missed && !stop_) {
+    ZUN_TIMER_TRACE(trace_level::kDetail)
+        << "Add missed timer task to threadpool " << ZUN_TIMER_ID(task);
+    it->missed = false;
+    StartTask(task, true);
+  } else {
+    running_.erase(it);
+  }
+}
+
+std::uint32_t Timer::ThreadMain() noexcept {
+  try {
+    ThreadLoop();
+  } catch (const Exception& e) {
+    ZUN_TIMER_TRACE(trace_level::kError) << "Timer thread exception" << e;
+  } catch (const std::exception& e) {
+    ZUN_TIMER_TRACE(trace_level::kError) << "Timer thread exception" << e;
+  } catch (...) {
+    ZUN_TIMER_TRACE(trace_level::kError) << "Timer thread exception";
+  }
+  ZUN_TIMER_TRACE(trace_level::kLifecycle) << "Timer thread finished";
+  return 0;
+}
+
+void Timer::ThreadLoop() {
+  for (;;) {
+    std::uint32_t wait_ms;
+    {
+      platform::CriticalSectionLock lock(lock_);
+      if (!DispatchDue(&wait_ms)) return;
+    }
+    if (wait_ms == platform::kInfinite) {
+      ZUN_TIMER_TRACE(trace_level::kDetail) << "Thread wait infinitely";
+    } else {
+      ZUN_TIMER_TRACE(trace_level::kDetail) << "Thread wait " << wait_ms;
+    }
+    // A time-out is as good as a wake-up: the clock is read again.
+    if (const result_t r = ResultFromWait(wake_.get(), wait_ms); Failed(r)) {
+      ZUN_TIMER_TRACE(trace_level::kError) << "Wait failed: " << std::int32_t{r};
+      platform::CriticalSectionLock lock(lock_);
+      return;
+    }
+  }
+}
+
+bool Timer::DispatchDue(std::uint32_t* wait_ms) {
+  for (;;) {
+    if (stop_) return false;
+    const std::uint64_t now = clock_->Now();
+    std::uint64_t next = kNever;
+    ZUN_TIMER_TRACE(trace_level::kDetail) << "Timer thread awake, now=" << now;
+    if (schedule_.empty()) {
+      ZUN_TIMER_TRACE(trace_level::kDetail) << "NO task, " << ZUN_TIMER_COUNTS(counts());
+    } else if (ZUN_INTERNAL_CHECK(!due_.empty())) {
+      auto first = due_.begin();
+      if (first->due > now) {
+        next = first->due;
+        ZUN_TIMER_TRACE(trace_level::kDetail)
+            << "No task ready to run, " << ZUN_TIMER_COUNTS(counts());
+      } else {
+        const ITask* key = first->task;
+        auto entry = schedule_.find(key);
+        if (!ZUN_INTERNAL_CHECK(entry != schedule_.end())) {
+          due_.erase(first);
+          continue;
+        }
+        InterfacePtr<ITask> task = entry->second.task;
+        bool last = entry->second.deadline != kNever && entry->second.deadline <= now;
+        if (!last) {
+          // Measured from this dispatch: a late run shifts the later ones.
+          // A period of 0 repeats every clock unit; it would otherwise be
+          // due again at once, and this loop would never let the lock go.
+          const std::uint64_t due = now + std::max<std::uint64_t>(entry->second.period, 1);
+          if (due != first->due) {
+            try {
+              due_.insert(DueKey{due, key});
+            } catch (...) {
+              ZUN_TIMER_TRACE(trace_level::kError)
+                  << "Cannot reschedule timer task " << ZUN_TIMER_ID(key)
+                  << ", possibly memory exhausted";
+              last = true;
+            }
+          }
+          if (!last) {
+            if (due != first->due) due_.erase(first);
+            entry->second.due = due;
+            ZUN_TIMER_TRACE(trace_level::kDetail)
+                << "Update next start time:" << due << " " << ZUN_TIMER_COUNTS(counts());
+          }
+        }
+        if (last) {
+          due_.erase(first);
+          schedule_.erase(entry);
+        }
+        ZUN_TIMER_TRACE(trace_level::kDetail)
+            << "Add timer task in threadpool " << ZUN_TIMER_ID(key);
+        StartTask(task.get(), last);
+        continue;  // at once: more may be due
+      }
+    }
+    next_wake_ = next;
+    ZUN_TIMER_TRACE(trace_level::kDetail) << "Wake time is " << next;
+    ZUN_INTERNAL_CHECK(next == kNever || next > now);
+    if (next == kNever) {
+      *wait_ms = platform::kInfinite;
+    } else {
+      const double wait = static_cast<double>(next - now) / static_cast<double>(F) * 1000.0;
+      *wait_ms = wait >= double{kLongestWait} ? kLongestWait : static_cast<std::uint32_t>(wait) + 1;
+    }
+    return true;
+  }
+}
+
+#undef ZUN_TIMER_TRACE
+#undef ZUN_TIMER_COUNTS
+#undef ZUN_TIMER_ID
+
+}  // namespace zun::services
