@@ -42,7 +42,9 @@ TEST_F(AllocatorsFactoryTest, FlagOneGivesZeroFilledBlocks) {
     allocator->Free(dirty);
     void* block = allocator->Alloc(4096);
     ASSERT_NE(block, nullptr);
-    if (flags & 1) EXPECT_TRUE(AllZero(block, 4096)) << flags;
+    if (flags & 1) {
+      EXPECT_TRUE(AllZero(block, 4096)) << flags;
+    }
     allocator->Free(block);
   }
 }
