@@ -3,11 +3,12 @@
 #include <array>
 
 #include "module/component_getters.h"
+#include "serialization/source/serialization_factory.h"
 #include "zun/rtl/static_factory.h"
 #include "zun/source/system/allocators_factory.h"
-#include "serialization/source/serialization_factory.h"
 #include "zun/source/system/cache/memory_cache_manager.h"
 #include "zun/source/system/console_channel.h"
+#include "zun/source/system/ps_factory_registry_impl.h"
 #include "zun/source/system/sync_objects/sync_objects_factory.h"
 #include "zun/source/system/sync_objects/thread_shared_context.h"
 #include "zun/source/system/threads/threads_factory.h"
@@ -33,6 +34,8 @@ constexpr std::array kSystemClasses{
     SystemClass{class_ids::kAllocatorsFactory, &StaticFactory<services::AllocatorsFactory>::Get},
     SystemClass{services::ThreadSharedContext::kClassId,
                 &StaticFactory<services::ThreadSharedContext>::Get},
+    SystemClass{services::PSFactoryRegistryImpl::kClassId,
+                &StaticFactory<services::PSFactoryRegistryImpl>::Get},
 };
 
 // Components of the framework services with getters of their own: the thread

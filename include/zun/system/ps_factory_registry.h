@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zun/rtl/iobject.h"
 
@@ -29,15 +30,30 @@ struct IPSFactoryRegistry : IObject {
   // 0x8000004c for an unknown id, 0x8000006a when the entry has neither a
   // factory nor a creator.
   virtual result_t GetFactory(iid_t id, IObject** out) = 0;
-  // Registers every entry, or none when one of the ids is taken (0x8000004d).
-  virtual result_t RegisterFactories(const FactoryTableEntry* table, std::uint32_t count) = 0;
+  // Appends the registered ids to `ids`: 0, or 0x80000046 for null.
+  virtual result_t GetFactoryIds(std::vector<iid_t>* ids) = 0;
 
  protected:
   ~IPSFactoryRegistry() = default;
 };
 
+// The framework's registry also keeps whole tables of other modules, asked
+// in registration order after its own factories.
+struct IPSFactoryTables : IObject {
+  static constexpr iid_t kIid = 0x3e301f74;
+  // Adds `table` (once; a table that is there already is not added again).
+  // Ids it shares with tables registered before are traced, not refused.
+  virtual result_t Register(IPSFactoryRegistry* table) = 0;
+  // 0, or 0x8000004c when `table` is not registered.
+  virtual result_t Unregister(IPSFactoryRegistry* table) = 0;
+
+ protected:
+  ~IPSFactoryTables() = default;
+};
+
 namespace class_ids {
 inline constexpr clsid_t kPSFactoryRegistry = 0x2839fb5e;
-}
+inline constexpr clsid_t kPSFactoryRegistryImpl = 0x59e90960;
+}  // namespace class_ids
 
 }  // namespace zun

@@ -76,4 +76,13 @@ result_t FactoryRegistry::RegisterTable(const FactoryTableEntry* table, std::uin
   });
 }
 
+result_t FactoryRegistry::AppendIds(std::vector<iid_t>* ids) {
+  if (!ids) return results::kInvalidArgument;
+  return Guarded(nullptr, nullptr, [&] {
+    std::lock_guard guard(lock_);
+    for (const Entry& e : entries_) ids->push_back(e.id);
+    return results::kOk;
+  });
+}
+
 }  // namespace zun::services

@@ -21,7 +21,10 @@ class FactoryRegistry {
   result_t Register(iid_t id, IObject* factory);
   result_t Unregister(iid_t id);
   result_t Get(IServiceLocator* locator, iid_t id, IObject** out);
+  // Registers every entry, or none when one of the ids is taken (0x8000004d).
   result_t RegisterTable(const FactoryTableEntry* table, std::uint32_t count);
+  // Appends the ids of the entries, in ascending order.
+  result_t AppendIds(std::vector<iid_t>* ids);
 
  private:
   struct Entry {

@@ -19,8 +19,11 @@ class StandalonePSFactoryRegistry final
   result_t GetFactory(iid_t id, IObject** out) noexcept override {
     return registry_.Get(locator(), id, out);
   }
-  result_t RegisterFactories(const FactoryTableEntry* table,
-                             std::uint32_t count) noexcept override {
+  result_t GetFactoryIds(std::vector<iid_t>* ids) noexcept override {
+    return registry_.AppendIds(ids);
+  }
+  // Registers every entry, or none when one of the ids is taken (0x8000004d).
+  result_t RegisterFactories(const FactoryTableEntry* table, std::uint32_t count) noexcept {
     return registry_.RegisterTable(table, count);
   }
 

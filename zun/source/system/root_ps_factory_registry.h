@@ -24,10 +24,8 @@ class RootPSFactoryRegistry final
   result_t UnregisterFactory(iid_t id) noexcept override;
   // 0 with the factory (one reference), or 0x8000004c.
   result_t GetFactory(iid_t id, IObject** out) noexcept override;
-  // This registry keeps no tables: does nothing and answers 0.
-  result_t RegisterFactories(const FactoryTableEntry*, std::uint32_t) noexcept override {
-    return results::kOk;
-  }
+  // Does nothing and answers 0.
+  result_t GetFactoryIds(std::vector<iid_t>*) noexcept override { return results::kOk; }
 
  private:
   std::mutex lock_;

@@ -125,7 +125,7 @@ TEST(RootPSFactoryRegistry, Table) {
     EXPECT_EQ(registry.GetFactory(8, &out), results::kNotFound);
     EXPECT_EQ(registry.UnregisterFactory(8), results::kAlreadyDone);
     EXPECT_EQ(registry.RegisterFactory(0, &factory), results::kUnknownException);
-    EXPECT_EQ(registry.RegisterFactories(nullptr, 0), results::kOk);
+    EXPECT_EQ(registry.GetFactoryIds(nullptr), results::kOk);
     void* self = nullptr;
     EXPECT_EQ(registry.QueryInterface(IPSFactoryRegistry::kRegistryIid, &self), results::kOk);
     EXPECT_EQ(self, static_cast<IPSFactoryRegistry*>(&registry));
