@@ -1,8 +1,7 @@
 // Getters of the components built into this module so far.
 #include "module/component_getters.h"
-#include "serialization/source/serialization_factory.h"
+#include "data_storage/storage_component/storage_factory_getter.h"
 #include "zun/rtl/static_factory.h"
-#include "zun/serialization/binary_serializer.h"
 #include "zun/source/system/ps_factory_registry.h"
 #include "zun/source/system/root/root_service_locator.h"
 
@@ -15,11 +14,9 @@ result_t GetObjectFactory_PSFactoryRegistry(IServiceLocator*, clsid_t class_id,
   return results::kOk;
 }
 
-// The storage component: of its classes this build carries the binary
-// serializer.
-result_t GetObjectFactory_storage(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
-  if (class_id != class_ids::kBinarySerializer) return NotBuilt(nullptr, class_id, factory);
-  return serialization::GetObjectFactory(class_id, factory);
+result_t GetObjectFactory_storage(IServiceLocator* locator, clsid_t class_id,
+                                  IObjectFactory** factory) {
+  return data_storage::GetObjectFactory(locator, class_id, factory);
 }
 
 namespace {
