@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include <cstring>
 #include <unistd.h>
+#include <cstring>
 #include "host/file_stream.h"
 #include "host/host_services.h"
 
@@ -21,10 +21,10 @@
 #include "zun/serialization/binary_serializer.h"
 #include "zun/serialization/metainfo_registry.h"
 #include "zun/system/allocators.h"
+#include "zun/system/ps_factory_registry.h"
 #include "zun/system/root_locator.h"
 #include "zun/system/threads.h"
 #include "zun/system/timer.h"
-#include "zun/system/ps_factory_registry.h"
 #include "zun/system/trace.h"
 
 namespace zunhost {
@@ -178,10 +178,10 @@ void XmlRoad(zun::IServiceLocator* root, Steps& steps,
   char dir[] = "/tmp/zunhost-XXXXXX";
   if (!mkdtemp(dir)) return;
   const std::string file = std::string(dir) + "/settings.xml";
-  auto* xml = Service<zun::data_storage::IXmlStorageFactory>(root, steps, zun::data_storage::IXmlStorageFactory::kIid,
-                                               "get ZUN XML Storage Factory");
-  auto* serializer = Service<zun::data_storage::IStorageSerializer>(root, steps, zun::data_storage::IStorageSerializer::kIid,
-                                                      "get ZUN Storage Serializer");
+  auto* xml = Service<zun::data_storage::IXmlStorageFactory>(
+      root, steps, zun::data_storage::IXmlStorageFactory::kIid, "get ZUN XML Storage Factory");
+  auto* serializer = Service<zun::data_storage::IStorageSerializer>(
+      root, steps, zun::data_storage::IStorageSerializer::kIid, "get ZUN Storage Serializer");
   if (xml && serializer) {
     zun::data_storage::IStorageNode* node = nullptr;
     const zun::ThreadManagerSettings written{12, 4500};
@@ -231,7 +231,8 @@ void JsonRoad(const Module& module, zun::IServiceLocator* root, Steps& steps,
       zun::data_storage::IStorageNode* node = nullptr;
       if (steps.Check("create a JSON storage over a new file",
                       json->CreateStorage(&stream, nullptr, &node))) {
-        steps.Check("write the settings into it", serializer->Serialize(node, &written, descriptor));
+        steps.Check("write the settings into it",
+                    serializer->Serialize(node, &written, descriptor));
         steps.Check("save the document", node->Flush());
         node->Release();
       }
@@ -239,7 +240,8 @@ void JsonRoad(const Module& module, zun::IServiceLocator* root, Steps& steps,
     {
       FileStream stream(file, false);
       zun::data_storage::IStorageNode* node = nullptr;
-      if (steps.Check("open the JSON file again", json->OpenStorage(&stream, true, nullptr, &node))) {
+      if (steps.Check("open the JSON file again",
+                      json->OpenStorage(&stream, true, nullptr, &node))) {
         zun::ThreadManagerSettings read{};
         r = serializer->Deserialize(node, &read, descriptor);
         if (zun::Succeeded(r) && (read.maximumThreads != 3 || read.idleTimeout != 777))
@@ -284,14 +286,14 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps) {
   if (auto* pool = Service<zun::IThreadPool1>(root, steps, zun::service_ids::kThreadPool1,
                                               "get ZUN ThreadPool1")) {
     if (steps.Check("run a task on the pool", pool->AddTask(&pooled, 0)))
-      steps.Check("the task ran", pooled.WaitForRun(5000) ? zun::results::kOk
-                                                          : zun::results::kTimeout);
+      steps.Check("the task ran",
+                  pooled.WaitForRun(5000) ? zun::results::kOk : zun::results::kTimeout);
     pool->Release();
   }
   if (auto* timer = Service<zun::ITimer>(root, steps, zun::service_ids::kTimer, "get ZUN Timer")) {
     if (steps.Check("set a timer task 10 ms ahead", timer->Set(&timed, 10)))
-      steps.Check("the timer task fired", timed.WaitForRun(5000) ? zun::results::kOk
-                                                                : zun::results::kTimeout);
+      steps.Check("the timer task fired",
+                  timed.WaitForRun(5000) ? zun::results::kOk : zun::results::kTimeout);
     timer->Release();
   }
 
@@ -299,18 +301,18 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps) {
                                                    "get the descriptor registry");
   auto* serializer = Service<zun::IBinarySerializer>(
       root, steps, zun::service_ids::kBinarySerializer, "get ZUN Binary Serializer");
-  auto* allocator = Service<zun::IAllocator>(root, steps, zun::IAllocator::kIid, "get the allocator");
+  auto* allocator =
+      Service<zun::IAllocator>(root, steps, zun::IAllocator::kIid, "get the allocator");
   const zun::SerializationDescriptor* descriptor = nullptr;
   if (registry && serializer && allocator &&
-      steps.Check("find the descriptor of ThreadManagerSettings",
-                  registry->GetMetaInfo(zun::ThreadManagerSettings::kSerializationId,
-                                        &descriptor))) {
+      steps.Check(
+          "find the descriptor of ThreadManagerSettings",
+          registry->GetMetaInfo(zun::ThreadManagerSettings::kSerializationId, &descriptor))) {
     const zun::ThreadManagerSettings written{64, 30000};
     std::uint8_t* bytes = nullptr;
     std::uint32_t size = 0;
-    if (steps.Check("serialize it",
-                    serializer->Serialize(zun::ObjectRef{&written, descriptor}, allocator, &bytes,
-                                          &size, 0))) {
+    if (steps.Check("serialize it", serializer->Serialize(zun::ObjectRef{&written, descriptor},
+                                                          allocator, &bytes, &size, 0))) {
       zun::ThreadManagerSettings read{};
       void* target = &read;
       zun::result_t r = serializer->Deserialize(bytes, size, &target, descriptor);
@@ -327,9 +329,9 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps) {
   if (registry) registry->Release();
 
   root->Release();
-  steps.Check("the root let go of the host's tasks",
-              pooled.refs() == 0 && timed.refs() == 0 ? zun::results::kOk
-                                                      : zun::results::kUnexpected);
+  steps.Check("the root let go of the host's tasks", pooled.refs() == 0 && timed.refs() == 0
+                                                         ? zun::results::kOk
+                                                         : zun::results::kUnexpected);
 }
 
 }  // namespace

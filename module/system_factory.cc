@@ -13,6 +13,7 @@
 #include "zun/source/system/sync_objects/thread_shared_context.h"
 #include "zun/source/system/threads/threads_factory.h"
 #include "zun/source/system/timer/timer_factory.h"
+#include "zun/source/system/trace/trace_getter.h"
 #include "zun/source/system/tracer.h"
 
 namespace zun::module {
@@ -39,9 +40,11 @@ constexpr std::array kSystemClasses{
 };
 
 // Components of the framework services with getters of their own: the thread
-// pool and thread manager, the timer, the metainfo registries.
-constexpr std::array<result_t (*)(clsid_t, IObjectFactory**) noexcept, 3> kSubGetters{
-    &services::GetThreadsFactory, &services::GetTimerFactory, &serialization::GetObjectFactory};
+// pool and thread manager, the timer, the metainfo registries, the trace
+// channels.
+constexpr std::array<result_t (*)(clsid_t, IObjectFactory**) noexcept, 4> kSubGetters{
+    &services::GetThreadsFactory, &services::GetTimerFactory, &serialization::GetObjectFactory,
+    &services::GetTraceFactory};
 
 }  // namespace
 

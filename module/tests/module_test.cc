@@ -16,13 +16,37 @@
 namespace {
 
 // Class ids whose components this build carries.
-const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry, 0x16fafd30, 0x45d26b24,
-                                       0x9e242d65, 0x50346620, 0xcfc85774, 0x4887d3f5, 0x81ac2edf,
-                                       0x1b494082, 0x88130f32, 0x002849bc, 0x0bd71eb0,
-                                       0xd7f83506, 0x525425f5, 0xe8a0f48b, 0xca52fe06,
-                                       0x7bbedf0d, 0x27c14243, 0x59e90960,
-                                       0x79131e29, 0x66053a85, 0xa5fd79b7, 0x0d08a85c,
-                                       0x624d978f, 0x6332d8fd};
+const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
+                                       0x16fafd30,
+                                       0x45d26b24,
+                                       0x9e242d65,
+                                       0x50346620,
+                                       0xcfc85774,
+                                       0x4887d3f5,
+                                       0x81ac2edf,
+                                       0x1b494082,
+                                       0x88130f32,
+                                       0x002849bc,
+                                       0x0bd71eb0,
+                                       0xd7f83506,
+                                       0x525425f5,
+                                       0xe8a0f48b,
+                                       0xca52fe06,
+                                       0x7bbedf0d,
+                                       0x27c14243,
+                                       0x59e90960,
+                                       0x79131e29,
+                                       0x66053a85,
+                                       0xa5fd79b7,
+                                       0x0d08a85c,
+                                       0x624d978f,
+                                       0x6332d8fd,
+                                       0x3d3c6b28,
+                                       0x9ec3658a,
+                                       0xd175b2a3,
+                                       0x50bcfefb,
+                                       0xb493890b,
+                                       0xc916b7e2};
 
 std::string DefinedDynamicSymbols(const char* path) {
   std::string command = std::string("nm -D --defined-only ") + path;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 #include "zun/rtl/iobject.h"
@@ -14,9 +15,21 @@ class BadAllocation : public std::bad_alloc {
   const char* what() const noexcept override { return "bad allocation"; }
 };
 
-// Throws BadAllocation when no block can be had.
-void* HeapAllocate(IAllocator* allocator, std::size_t bytes);
+// Throws BadAllocation when no block can be had. Inline, so that a host can
+// use the framework's strings with the public headers alone.
+inline void* HeapAllocate(IAllocator* allocator, std::size_t bytes) {
+  void* p = allocator ? allocator->Alloc(bytes) : std::malloc(bytes ? bytes : 1);
+  if (!p) throw BadAllocation();
+  return p;
+}
+
 // Null is accepted and ignored.
-void HeapRelease(IAllocator* allocator, void* block) noexcept;
+inline void HeapRelease(IAllocator* allocator, void* block) noexcept {
+  if (!block) return;
+  if (allocator)
+    allocator->Free(block);
+  else
+    std::free(block);
+}
 
 }  // namespace zun

@@ -1,0 +1,29 @@
+#include "zun/source/system/trace/trace_getter.h"
+
+#include "zun/rtl/static_factory.h"
+#include "zun/source/system/trace/channel_factories.h"
+#include "zun/source/system/trace/channel_list.h"
+#include "zun/source/system/trace/formatter.h"
+#include "zun/source/system/trace/memory_channel.h"
+
+namespace zun::services {
+namespace {
+
+template <class... Classes>
+IObjectFactory* FactoryOf(clsid_t id) noexcept {
+  IObjectFactory* found = nullptr;
+  ((found = found ? found : (id == Classes::kClassId ? StaticFactory<Classes>::Get() : nullptr)),
+   ...);
+  return found;
+}
+
+}  // namespace
+
+result_t GetTraceFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
+  if (!factory) return results::kInvalidArgument;
+  *factory = FactoryOf<TraceFormatter, TraceChannelList, MemoryTraceChannel, SyncFileChannelFactory,
+                       AsyncFileChannelFactory, RotateFileChannelFactory>(class_id);
+  return *factory ? results::kOk : results::kNotImplemented;
+}
+
+}  // namespace zun::services
