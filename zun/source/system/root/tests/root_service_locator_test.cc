@@ -1,20 +1,21 @@
 #include "zun/source/system/root/root_service_locator.h"
+#include "zun/source/system/root/tests/root_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
 
+#include "serialization/source/serialization_factory.h"
 #include "zun/rtl/static_factory.h"
 #include "zun/rtl/testing/test_services.h"
+#include "zun/serialization/binary_serializer.h"
+#include "zun/serialization/thread_settings.h"
 #include "zun/source/system/allocators_factory.h"
 #include "zun/source/system/sync_objects/sync_objects_getter.h"
 #include "zun/source/system/threads/threads_factory.h"
 #include "zun/source/system/timer/timer_factory.h"
 #include "zun/source/system/tracer.h"
-#include "serialization/source/serialization_factory.h"
-#include "zun/serialization/binary_serializer.h"
-#include "zun/serialization/thread_settings.h"
 #include "zun/system/allocators.h"
 #include "zun/system/sync_objects.h"
 #include "zun/system/threads.h"
@@ -23,32 +24,11 @@
 namespace zun::services {
 namespace {
 
-// The framework services this test links, as the module's system getter
-// serves them.
-result_t SystemGetter(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
-  if (class_id == Tracer::kClassId) return *factory = StaticFactory<Tracer>::Get(), results::kOk;
-  if (class_id == class_ids::kAllocatorsFactory)
-    return *factory = StaticFactory<AllocatorsFactory>::Get(), results::kOk;
-  for (auto getter : {&GetThreadsFactory, &GetTimerFactory, &GetSyncObjectsFactory,
-                      &serialization::GetObjectFactory}) {
-    if (getter(class_id, factory) == results::kOk) return results::kOk;
-  }
-  *factory = nullptr;
-  return results::kNotImplemented;
-}
-
-// Of the storage component only the binary serializer is linked here.
-result_t NoStorage(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
-  if (class_id == class_ids::kBinarySerializer)
-    return serialization::GetObjectFactory(class_id, factory);
-  *factory = nullptr;
-  return results::kNotImplemented;
-}
+using testing_root::kGetters;
 
 InterfacePtr<IServiceLocator> MakeRoot() {
   void* out = nullptr;
-  EXPECT_EQ(RootServiceLocator::Create(nullptr, {&SystemGetter, &NoStorage},
-                                       IServiceLocator::kIid, &out),
+  EXPECT_EQ(RootServiceLocator::Create(nullptr, kGetters, IServiceLocator::kIid, &out),
             results::kOk);
   return InterfacePtr<IServiceLocator>::Adopt(static_cast<IServiceLocator*>(out));
 }
@@ -69,9 +49,9 @@ class RootTest : public ::testing::Test {
 
 TEST_F(RootTest, StandardServicesAreTheSameObjectEveryTime) {
   InterfacePtr<IServiceLocator> root = MakeRoot();
-  for (iid_t id : {service_ids::kThreadPool1, service_ids::kSyncObjectsFactory,
-                   service_ids::kAllocatorsFactory, IAllocator::kIid, ITracer::kIid,
-                   IThreadManager::kIid}) {
+  for (iid_t id :
+       {service_ids::kThreadPool1, service_ids::kSyncObjectsFactory,
+        service_ids::kAllocatorsFactory, IAllocator::kIid, ITracer::kIid, IThreadManager::kIid}) {
     InterfacePtr<IObject> first = Get<IObject>(root.get(), id);
     InterfacePtr<IObject> second = Get<IObject>(root.get(), id);
     EXPECT_TRUE(first && first == second) << std::hex << id;
@@ -205,8 +185,7 @@ TEST_F(RootTest, ParentGivesAllocatorAndTracer) {
   testing::TestLocator parent;
   {
     void* out = nullptr;
-    ASSERT_EQ(RootServiceLocator::Create(&parent, {&SystemGetter, &NoStorage},
-                                         IServiceLocator::kIid, &out),
+    ASSERT_EQ(RootServiceLocator::Create(&parent, kGetters, IServiceLocator::kIid, &out),
               results::kOk);
     auto root = InterfacePtr<IServiceLocator>::Adopt(static_cast<IServiceLocator*>(out));
     EXPECT_EQ(Get<IAllocator>(root.get()).get(), static_cast<IAllocator*>(&parent.allocator));

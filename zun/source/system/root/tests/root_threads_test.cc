@@ -10,6 +10,7 @@
 #include "zun/rtl/testing/test_services.h"
 #include "zun/source/system/allocators_factory.h"
 #include "zun/source/system/root/root_service_locator.h"
+#include "zun/source/system/root/tests/root_test_support.h"
 #include "zun/source/system/sync_objects/sync_objects_getter.h"
 #include "zun/source/system/threads/threads_factory.h"
 #include "zun/source/system/timer/timer_factory.h"
@@ -19,29 +20,13 @@
 namespace zun::services {
 namespace {
 
-result_t SystemGetter(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
-  if (class_id == Tracer::kClassId) return *factory = StaticFactory<Tracer>::Get(), results::kOk;
-  if (class_id == class_ids::kAllocatorsFactory)
-    return *factory = StaticFactory<AllocatorsFactory>::Get(), results::kOk;
-  for (auto getter : {&GetThreadsFactory, &GetTimerFactory, &GetSyncObjectsFactory,
-                      &serialization::GetObjectFactory}) {
-    if (getter(class_id, factory) == results::kOk) return results::kOk;
-  }
-  *factory = nullptr;
-  return results::kNotImplemented;
-}
-
-result_t NoStorage(IServiceLocator*, clsid_t, IObjectFactory** factory) {
-  *factory = nullptr;
-  return results::kNotImplemented;
-}
+using testing_root::kGetters;
 
 constexpr int kThreads = 8;
 
 TEST(RootThreads, OneTimerForEveryConcurrentFirstRequest) {
   void* out = nullptr;
-  ASSERT_EQ(RootServiceLocator::Create(nullptr, {&SystemGetter, &NoStorage},
-                                       IServiceLocator::kIid, &out),
+  ASSERT_EQ(RootServiceLocator::Create(nullptr, kGetters, IServiceLocator::kIid, &out),
             results::kOk);
   auto root = InterfacePtr<IServiceLocator>::Adopt(static_cast<IServiceLocator*>(out));
   std::vector<ITimer*> seen(kThreads, nullptr);
