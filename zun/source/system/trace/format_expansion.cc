@@ -43,7 +43,7 @@ class Writer {
   // False once a piece did not fit: the expansion ends there.
   bool Piece(std::string_view text) noexcept {
     if (size_ + text.size() + 1 > kPrefixBufferSize) return false;
-    std::memcpy(out_ + size_, text.data(), text.size());
+    if (!text.empty()) std::memcpy(out_ + size_, text.data(), text.size());
     size_ += text.size();
     return true;
   }
@@ -54,7 +54,7 @@ class Writer {
     const std::size_t n = static_cast<std::size_t>(end - digits);
     char text[48];
     const std::size_t fill = width > 0 && static_cast<std::size_t>(width) > n ? width - n : 0;
-    std::memcpy(text, lead.data(), lead.size());
+    if (!lead.empty()) std::memcpy(text, lead.data(), lead.size());
     std::memset(text + lead.size(), '0', fill);
     std::memcpy(text + lead.size() + fill, digits, n);
     return Piece(std::string_view(text, lead.size() + fill + n));

@@ -66,8 +66,9 @@ result_t MemoryTraceChannel::Write(const TraceRecord& record) noexcept {
   if (n > capacity_ / 2) return results::kBufferTooSmall;
   if (used_ + n > capacity_) KeepNewest(capacity_ / 2);
   char* at = text() + used_;
-  std::memcpy(at, prefix.data(), prefix.size());
-  std::memcpy(at + prefix.size(), message.data(), message.size());
+  // Either range may be empty with a null start.
+  if (!prefix.empty()) std::memcpy(at, prefix.data(), prefix.size());
+  if (!message.empty()) std::memcpy(at + prefix.size(), message.data(), message.size());
   at[n - 2] = '\r';
   at[n - 1] = '\n';
   used_ += static_cast<std::uint32_t>(n);
