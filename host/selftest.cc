@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <cstring>
+#include <filesystem>
 #include "host/file_stream.h"
 #include "host/host_services.h"
 
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "zun/data_storage/json_storage.h"
+#include "zun/data_storage/registry_storage.h"
 #include "zun/data_storage/storage_classes.h"
 #include "zun/data_storage/storage_serializer.h"
 #include "zun/data_storage/xml_storage.h"
@@ -207,6 +209,36 @@ void XmlRoad(zun::IServiceLocator* root, Steps& steps,
   rmdir(dir);
 }
 
+// The same under an HKCU key of the registry layer.
+void RegistryRoad(zun::IServiceLocator* root, Steps& steps,
+                  const zun::SerializationDescriptor* descriptor) {
+  auto* registry = Service<zun::data_storage::IRegistryStorageFactory>(
+      root, steps, zun::data_storage::IRegistryStorageFactory::kIid,
+      "get ZUN Registry Storage Factory");
+  auto* serializer = Service<zun::data_storage::IStorageSerializer>(
+      root, steps, zun::data_storage::IStorageSerializer::kIid, "get ZUN Storage Serializer");
+  if (registry && serializer) {
+    const zun::ThreadManagerSettings written{5, 1234};
+    zun::data_storage::IStorageNode* node = nullptr;
+    if (steps.Check("create hkcu\\Software\\ZunSelfTest",
+                    registry->Open("hkcu\\Software\\ZunSelfTest", &node, true))) {
+      steps.Check("write the settings into the key", serializer->Serialize(node, &written, descriptor));
+      node->Release();
+    }
+    node = nullptr;
+    if (steps.Check("open the key again", registry->Open("hkcu\\Software\\ZunSelfTest", &node, false))) {
+      zun::ThreadManagerSettings read{};
+      zun::result_t r = serializer->Deserialize(node, &read, descriptor);
+      if (zun::Succeeded(r) && (read.maximumThreads != 5 || read.idleTimeout != 1234))
+        r = zun::results::kUnexpected;
+      steps.Check("read the settings back", r);
+      node->Release();
+    }
+  }
+  if (serializer) serializer->Release();
+  if (registry) registry->Release();
+}
+
 // The same through a JSON storage over the host's own stream.
 void JsonRoad(const Module& module, zun::IServiceLocator* root, Steps& steps,
               const zun::SerializationDescriptor* descriptor) {
@@ -324,6 +356,7 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps) {
   }
   if (descriptor) XmlRoad(root, steps, descriptor);
   if (descriptor) JsonRoad(module, root, steps, descriptor);
+  if (descriptor) RegistryRoad(root, steps, descriptor);
   if (allocator) allocator->Release();
   if (serializer) serializer->Release();
   if (registry) registry->Release();
@@ -337,6 +370,10 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps) {
 }  // namespace
 
 int SelfTest(const Module& module) {
+  // The registry layer keeps its files under $XDG_CONFIG_HOME; the self test
+  // writes into a directory of its own.
+  char config[] = "/tmp/zunhost-config-XXXXXX";
+  if (mkdtemp(config)) setenv("XDG_CONFIG_HOME", config, 1);
   Steps steps;
   HostServices services;
   steps.Check("module may unload before any object", module.can_unload());
@@ -347,6 +384,8 @@ int SelfTest(const Module& module) {
   steps.Check("module may unload after every road", module.can_unload());
   steps.Check("the module holds no host service",
               services.outstanding() == 0 ? zun::results::kOk : zun::results::kUnexpected);
+  std::error_code ignored;
+  std::filesystem::remove_all(config, ignored);
   std::printf("%s\n", steps.failed() ? "selftest: FAILED" : "selftest: passed");
   return steps.failed() ? 1 : 0;
 }

@@ -1,8 +1,11 @@
 #include "data_storage/storage_component/storage_factory_getter.h"
 
 #include "data_storage/json_storage/json_storage_factory.h"
+#include "data_storage/object_storage/object_storage_factory.h"
+#include "data_storage/registry_storage/registry_storage_factory.h"
 #include "data_storage/storage_serializer/serializer_factories.h"
 #include "data_storage/storage_serializer/storage_serializer.h"
+#include "data_storage/values_free/values_free_adapter_factory.h"
 #include "data_storage/xml_storage/xml_storage_factory.h"
 #include "serialization/source/serialization_factory.h"
 #include "zun/data_storage/storage_classes.h"
@@ -24,6 +27,10 @@ result_t GetObjectFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** f
     case class_ids::kBinarySerializerFactory:
       *factory = StaticFactory<BinarySerializerFactory>::Get();
       return results::kOk;
+    case class_ids::kRegistryStorageFactory:
+    case class_ids::kRegistryStorageFactory2:
+      *factory = StaticFactory<RegistryStorageFactory>::Get();
+      return results::kOk;
     case class_ids::kJsonStorageFactory:
       *factory = StaticFactory<JsonStorageFactory>::Get();
       return results::kOk;
@@ -33,9 +40,13 @@ result_t GetObjectFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** f
     case class_ids::kXmlStorageFactory2:
       *factory = StaticFactory<XmlStorageFactory2>::Get();
       return results::kOk;
+    case class_ids::kObjectStorageFactory:
+      *factory = StaticFactory<ObjectStorageFactory>::Get();
+      return results::kOk;
+    case class_ids::kValuesFreeStorageAdapterFactory:
+      *factory = StaticFactory<ValuesFreeAdapterFactory>::Get();
+      return results::kOk;
     default:
-      // Including the registry storage, object storage and values-free
-      // adapter factories, which are not part of this build yet.
       *factory = nullptr;
       return results::kNotImplemented;
   }

@@ -5,13 +5,13 @@
 //   0x7bbedf0d  binary serializer (the serialization component's factory)
 //   0x66053a85  storage serializer factory
 //   0xa5fd79b7  binary serializer factory
+//   0x7000ce82  registry storage factory
+//   0x6df6c1d8  registry storage factory (the same class and static factory)
 //   0x0d08a85c  JSON storage factory
 //   0x624d978f  XML storage factory
 //   0x6332d8fd  XML storage factory 2
-//
-// The registry storage factory (0x7000ce82, 0x6df6c1d8), the object storage
-// factory (0x3138f78d) and the values-free storage adapter factory
-// (0x51efb850) are not built yet: they answer 0x80000043 like a foreign id.
+//   0x3138f78d  object storage factory
+//   0x51efb850  values-free storage adapter factory
 #pragma once
 
 #include "zun/rtl/iobject.h"

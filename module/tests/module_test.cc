@@ -46,7 +46,11 @@ const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0xd175b2a3,
                                        0x50bcfefb,
                                        0xb493890b,
-                                       0xc916b7e2};
+                                       0xc916b7e2,
+                                       0x7000ce82,
+                                       0x6df6c1d8,
+                                       0x3138f78d,
+                                       0x51efb850};
 
 std::string DefinedDynamicSymbols(const char* path) {
   std::string command = std::string("nm -D --defined-only ") + path;

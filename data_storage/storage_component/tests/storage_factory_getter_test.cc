@@ -4,8 +4,11 @@
 
 #include "data_storage/storage_node/tests/memory_io.h"
 #include "zun/data_storage/json_storage.h"
+#include "zun/data_storage/object_storage.h"
+#include "zun/data_storage/registry_storage.h"
 #include "zun/data_storage/storage_classes.h"
 #include "zun/data_storage/storage_serializer.h"
+#include "zun/data_storage/values_free_adapter.h"
 #include "zun/data_storage/xml_storage.h"
 #include "zun/rtl/testing/test_services.h"
 
@@ -22,9 +25,13 @@ TEST(StorageFactoryGetterTest, ServesItsBuiltClassesWithOneStaticFactoryEach) {
                 {ids::kBinarySerializer, IBinarySerializer::kIid},
                 {ids::kStorageSerializerFactory, IStorageSerializerFactory::kIid},
                 {ids::kBinarySerializerFactory, IBinarySerializerFactory::kIid},
+                {ids::kRegistryStorageFactory, IRegistryStorageFactory::kIid},
+                {ids::kRegistryStorageFactory2, IRegistryStorageFactory::kAlternateIid},
                 {ids::kJsonStorageFactory, IJsonStorageFactory2::kIid},
                 {ids::kXmlStorageFactory, IXmlStorageFactory::kIid},
-                {ids::kXmlStorageFactory2, IXmlStorageFactory2::kIid}};
+                {ids::kXmlStorageFactory2, IXmlStorageFactory2::kIid},
+                {ids::kObjectStorageFactory, IObjectStorageFactory::kIid},
+                {ids::kValuesFreeStorageAdapterFactory, IValuesFreeStorageAdapterFactory::kIid}};
   zun::testing::TestLocator locator;
   for (const auto& s : served) {
     IObjectFactory* first = nullptr;
@@ -42,10 +49,8 @@ TEST(StorageFactoryGetterTest, ServesItsBuiltClassesWithOneStaticFactoryEach) {
   EXPECT_EQ(locator.allocator.live_blocks(), 0);
 }
 
-TEST(StorageFactoryGetterTest, LaterAndForeignClassesAreNotImplemented) {
-  for (const clsid_t id :
-       {ids::kRegistryStorageFactory, ids::kRegistryStorageFactory2, ids::kObjectStorageFactory,
-        ids::kValuesFreeStorageAdapterFactory, clsid_t{0x16fafd30}, clsid_t{0}}) {
+TEST(StorageFactoryGetterTest, ForeignClassesAreNotImplemented) {
+  for (const clsid_t id : {clsid_t{0x16fafd30}, clsid_t{0}}) {
     IObjectFactory* factory = reinterpret_cast<IObjectFactory*>(0x1);
     EXPECT_EQ(GetObjectFactory(nullptr, id, &factory), results::kNotImplemented) << std::hex << id;
     EXPECT_EQ(factory, nullptr);
