@@ -203,6 +203,13 @@ result_t ValuesFreeAdapter::RemoveNode(const char* name) noexcept {
                      [&](const Entry& e) { return e.shown == shown; })) {
       return results::kPathNotFound;
     }
+    // The inner storage removes its first "item": only that one may be
+    // removed by number, or another item would be lost in its place.
+    std::uint32_t first = 0;
+    const auto numbered =
+        std::find_if(list->ordered.begin(), list->ordered.end(),
+                     [&](const Entry& e) { return PlaceOf(e.shown.c_str(), &first); });
+    if (numbered == list->ordered.end() || numbered->shown != shown) return results::kNotSupported;
     nodes_.Clear();
     return inner_->RemoveNode(kItem);
   });

@@ -156,6 +156,27 @@ TEST_F(ValuesFreeAdapterTest, OnlyChildrenNamedExactlyItemAreNumbered) {
   EXPECT_EQ(top->GetNode("0002", found.Out()), results::kPathNotFound);
 }
 
+TEST_F(ValuesFreeAdapterTest, RemovingByNumberNeverRemovesAnotherItem) {
+  auto io = InterfacePtr<MemoryIO>::Adopt(new MemoryIO());
+  Node root = Xml(io.get());
+  Node top = Adapt(root.get());
+  for (int i = 0; i < 3; ++i) {
+    Node child;
+    ASSERT_EQ(top->AddNode(Name(i).c_str(), child.Out()), results::kOk);
+    ASSERT_EQ(child->SetValue("v", Variant::Of<tags::kInt32>(i), nullptr), results::kOk);
+  }
+  // The inner storage can only remove its first item.
+  EXPECT_EQ(top->RemoveNode("0002"), results::kNotSupported);
+  ASSERT_EQ(Nodes(top.get()), 3u);
+  EXPECT_EQ(top->RemoveNode("0000"), results::kOk);
+  ASSERT_EQ(Nodes(top.get()), 2u);
+  Node first;
+  ASSERT_EQ(top->GetNode("0000", first.Out()), results::kOk);
+  Variant v = Variant::Of<tags::kInt32>(-1);
+  ASSERT_EQ(first->GetValue("v", &v, nullptr), results::kOk);
+  EXPECT_EQ(*v.Get<tags::kInt32>(), 1);
+}
+
 TEST_F(ValuesFreeAdapterTest, ValuesAreChildrenAndUniqueIdStaysAValue) {
   auto io = InterfacePtr<MemoryIO>::Adopt(new MemoryIO());
   Node root = Xml(io.get());
