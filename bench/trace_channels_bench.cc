@@ -91,7 +91,7 @@ void SetUpZunRotating(const benchmark::State&) {
   zun::RotateFileChannelSettings s;
   s.prefix = u"bench";
   const std::u16string dir = BenchDir("rotating").u16string();
-  s.directory = zun::wstring_t(std::u16string_view(dir));
+  s.directory = dir.c_str();
   s.max_file_size = kRotateSize;
   s.max_file_count = 3;
   c->Init(&s, nullptr, nullptr, nullptr);

@@ -28,6 +28,7 @@
 #include "zun/system/threads.h"
 #include "zun/system/timer.h"
 #include "zun/system/trace.h"
+#include "zun/system/trace_channels.h"
 
 namespace zunhost {
 namespace {
@@ -222,11 +223,13 @@ void RegistryRoad(zun::IServiceLocator* root, Steps& steps,
     zun::data_storage::IStorageNode* node = nullptr;
     if (steps.Check("create hkcu\\Software\\ZunSelfTest",
                     registry->Open("hkcu\\Software\\ZunSelfTest", &node, true))) {
-      steps.Check("write the settings into the key", serializer->Serialize(node, &written, descriptor));
+      steps.Check("write the settings into the key",
+                  serializer->Serialize(node, &written, descriptor));
       node->Release();
     }
     node = nullptr;
-    if (steps.Check("open the key again", registry->Open("hkcu\\Software\\ZunSelfTest", &node, false))) {
+    if (steps.Check("open the key again",
+                    registry->Open("hkcu\\Software\\ZunSelfTest", &node, false))) {
       zun::ThreadManagerSettings read{};
       zun::result_t r = serializer->Deserialize(node, &read, descriptor);
       if (zun::Succeeded(r) && (read.maximumThreads != 5 || read.idleTimeout != 1234))
@@ -289,8 +292,50 @@ void JsonRoad(const Module& module, zun::IServiceLocator* root, Steps& steps,
   rmdir(dir);
 }
 
+// True when `dir` holds at least one trace file and every one of them starts
+// with the trace file header.
+bool TraceFilesHaveHeader(const std::string& dir) {
+  std::error_code error;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (entry.path().extension() != ".log") continue;
+    std::FILE* file = std::fopen(entry.path().c_str(), "rb");
+    if (!file) return false;
+    char head[15] = {};
+    const std::size_t n = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (n != sizeof head || std::memcmp(head, "ZEQ TRACE FILE\t", sizeof head) != 0) return false;
+    ++files;
+  }
+  return files > 0;
+}
+
+// The root's tracer writes through the module's rotating trace channel into
+// `dir`; answers the channel (the caller releases it) or null.
+zun::ITraceChannel* TraceIntoFiles(const Module& module, zun::IServiceLocator* root, Steps& steps,
+                                   const std::string& dir) {
+  zun::IObjectFactory* factory = nullptr;
+  void* raw = nullptr;
+  zun::result_t r = module.get_factory(root, zun::kRotateFileTraceChannelFactoryClassId, &factory);
+  if (zun::Succeeded(r))
+    r = factory->CreateInstance(root, zun::IRotateFileChannelFactory::kIid, &raw);
+  if (!steps.Check("create the rotating trace channel factory", r)) return nullptr;
+  auto* channels = static_cast<zun::IRotateFileChannelFactory*>(raw);
+  const std::u16string wide_dir = Widen(dir);
+  zun::RotateFileChannelSettings settings;
+  settings.prefix = u"zunhost";
+  settings.directory = wide_dir.c_str();
+  settings.max_file_size = 1 << 20;
+  settings.max_file_count = 4;
+  zun::ITraceChannel* channel = nullptr;
+  steps.Check("open a rotating trace file", channels->CreateChannel(&settings, &channel));
+  channels->Release();
+  return channel;
+}
+
 // The host's road: the root service locator and its standard services.
-void RootRoad(const Module& module, HostServices& services, Steps& steps) {
+void RootRoad(const Module& module, HostServices& services, Steps& steps,
+              const std::string& trace_dir) {
   // A root of its own (no parent): it makes its allocator and tracer.
   zun::IObjectFactory* root_factory = nullptr;
   void* raw_root = nullptr;
@@ -308,6 +353,11 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps) {
       auto* settings = static_cast<zun::ITracerSettings*>(raw);
       steps.Check("point the root's tracer at the console", settings->SetChannel(console));
       settings->SetMaxLevel(300);
+      if (zun::ITraceChannel* files = TraceIntoFiles(module, root, steps, trace_dir)) {
+        steps.Check("point the root's tracer at the trace files", settings->SetChannel(files));
+        settings->SetMaxLevel(800);
+        files->Release();
+      }
       settings->Release();
     }
     tracer->Release();
@@ -361,6 +411,18 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps) {
   if (serializer) serializer->Release();
   if (registry) registry->Release();
 
+  // The channels were made with the root as their locator: the tracer lets
+  // go of them before the root goes, or they would keep it alive.
+  if (auto* tracer =
+          Service<zun::ITracer>(root, steps, zun::ITracer::kIid, "get the tracer again")) {
+    void* raw = nullptr;
+    if (zun::Succeeded(tracer->QueryInterface(zun::ITracerSettings::kIid, &raw))) {
+      auto* settings = static_cast<zun::ITracerSettings*>(raw);
+      steps.Check("detach the tracer's channel", settings->SetChannel(nullptr));
+      settings->Release();
+    }
+    tracer->Release();
+  }
   root->Release();
   steps.Check("the root let go of the host's tasks", pooled.refs() == 0 && timed.refs() == 0
                                                          ? zun::results::kOk
@@ -369,7 +431,7 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps) {
 
 }  // namespace
 
-int SelfTest(const Module& module) {
+int SelfTest(const Module& module, const std::string& trace_dir) {
   // The registry layer keeps its files under $XDG_CONFIG_HOME; the self test
   // writes into a directory of its own.
   char config[] = "/tmp/zunhost-config-XXXXXX";
@@ -380,7 +442,19 @@ int SelfTest(const Module& module) {
   PSFactoryRegistryRoad(module, services, steps);
   TracerRoad(module, services, steps);
   AllocatorsRoad(module, services, steps);
-  RootRoad(module, services, steps);
+  // The trace of the root's road goes into files of the module's rotating
+  // channel; a temporary directory unless the caller names one.
+  std::string dir = trace_dir;
+  char scratch[] = "/tmp/zunhost-trace-XXXXXX";
+  const bool temporary = dir.empty() && mkdtemp(scratch);
+  if (temporary) dir = scratch;
+  RootRoad(module, services, steps, dir);
+  steps.Check("the trace files begin with the trace file header",
+              TraceFilesHaveHeader(dir) ? zun::results::kOk : zun::results::kNotFound);
+  if (temporary) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
   steps.Check("module may unload after every road", module.can_unload());
   steps.Check("the module holds no host service",
               services.outstanding() == 0 ? zun::results::kOk : zun::results::kUnexpected);

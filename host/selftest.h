@@ -16,7 +16,9 @@ struct Module {
 // "text of a result code" for printing.
 std::string Text(zun::result_t code);
 
-// 0 when every step succeeded.
-int SelfTest(const Module& module);
+// 0 when every step succeeded. The self test's own trace goes through the
+// module's rotating trace channel into `trace_dir` (a temporary directory,
+// removed afterwards, when empty).
+int SelfTest(const Module& module, const std::string& trace_dir);
 
 }  // namespace zunhost

@@ -1,7 +1,9 @@
 // zunhost: loads Corvane_services.so as any host would and drives it.
 //
 //   zunhost [--module PATH] classes    every class id and the module's answer
-//   zunhost [--module PATH] selftest   the main road of every built subsystem
+//   zunhost [--module PATH] [--trace-dir DIR] selftest
+//                                      the main road of every built subsystem,
+//                                      tracing into DIR through the module
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -48,7 +50,7 @@ int ListClasses(const Module& module) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: zunhost [--module PATH] classes|selftest\n");
+  std::fprintf(stderr, "usage: zunhost [--module PATH] [--trace-dir DIR] classes|selftest\n");
   return 2;
 }
 
@@ -58,8 +60,15 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string path = zunhost::DefaultModulePath(argv[0]);
   int arg = 1;
-  if (arg + 1 < argc && std::strcmp(argv[arg], "--module") == 0) {
-    path = argv[arg + 1];
+  std::string trace_dir;
+  while (arg + 1 < argc && argv[arg][0] == '-') {
+    if (std::strcmp(argv[arg], "--module") == 0) {
+      path = argv[arg + 1];
+    } else if (std::strcmp(argv[arg], "--trace-dir") == 0) {
+      trace_dir = argv[arg + 1];
+    } else {
+      return zunhost::Usage();
+    }
     arg += 2;
   }
   if (arg + 1 != argc) return zunhost::Usage();
@@ -82,7 +91,7 @@ int main(int argc, char** argv) {
   if (command == "classes")
     status = zunhost::ListClasses(module);
   else if (command == "selftest")
-    status = zunhost::SelfTest(module);
+    status = zunhost::SelfTest(module, trace_dir);
   else
     status = zunhost::Usage();
 

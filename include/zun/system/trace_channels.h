@@ -127,8 +127,11 @@ inline constexpr std::uint32_t kHourly = 4;
 // A series of trace files named prefix + local start time
 // "YYYY-MM-DDThhmmss" + optional "_NNNN" + ".log" (+ ".enc1" with a key).
 struct RotateFileChannelSettings {
-  wstring_t prefix;                                        // must not be empty
-  wstring_t directory;                                     // created with its parents when missing
+  // Zero-terminated wide texts. Given to the channel they are copied; read
+  // back they point into the channel, valid until its settings change.
+  const char16_t* prefix = nullptr;  // must not be empty
+  const char16_t* directory =
+      nullptr;  // created with its parents when missing; null: the working directory
   std::uint32_t rotation_period = rotation_period::kNone;  // other values act as none
   std::uint64_t max_file_size = 0;                         // bytes; 0 = no limit
   std::uint32_t max_file_count = 0;                        // kept by the clean-up; 0 = no limit

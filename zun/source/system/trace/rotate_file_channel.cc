@@ -16,9 +16,11 @@ namespace {
 
 constexpr const char* kSource = "rotate_file_channel: ";
 
-std::u16string_view View(const wstring_t& s) noexcept { return {s.data(), s.size()}; }
+std::u16string_view View(const char16_t* s) noexcept {
+  return s ? std::u16string_view(s) : std::u16string_view();
+}
 
-bool SameText(const wstring_t& a, const wstring_t& b) noexcept { return View(a) == View(b); }
+bool SameText(const char16_t* a, const char16_t* b) noexcept { return View(a) == View(b); }
 
 }  // namespace
 
@@ -52,15 +54,25 @@ std::u16string RotateFileChannel::current_path() const {
 }
 
 result_t RotateFileChannel::Validate(const RotateFileChannelSettings* s) noexcept {
-  if (!s || s->prefix.empty()) return results::kInvalidArgument;
+  if (!s || View(s->prefix).empty()) return results::kInvalidArgument;
   if (s->max_total_size != 0 && (s->max_file_size == 0 || s->max_total_size < s->max_file_size))
     return results::kInvalidArgument;
   return results::kOk;
 }
 
-result_t RotateFileChannel::CreateDirectory(const wstring_t& directory) const {
+void RotateFileChannel::Store(const RotateFileChannelSettings& settings) {
+  wstring_t prefix(View(settings.prefix));
+  wstring_t directory(View(settings.directory));
+  prefix_ = std::move(prefix);
+  directory_ = std::move(directory);
+  settings_ = settings;
+  settings_.prefix = prefix_.c_str();
+  settings_.directory = directory_.c_str();
+}
+
+result_t RotateFileChannel::CreateDirectory(std::u16string_view directory) const {
   if (directory.empty()) return results::kOk;  // the working directory
-  const result_t r = system::CreateDirectoryTree(View(directory));
+  const result_t r = system::CreateDirectoryTree(directory);
   ZUN_THROW_IF_FAILED(r);
   return r;
 }
@@ -71,8 +83,8 @@ result_t RotateFileChannel::Init(const RotateFileChannelSettings* settings, cons
   if (result_t r = Validate(settings); Failed(r)) return r;
   Held guard(*this);
   return Guarded(tracer(), kSource, [&] {
-    CreateDirectory(settings->directory);
-    settings_ = *settings;
+    CreateDirectory(View(settings->directory));
+    Store(*settings);
     header_text_ = header_text ? header_text : "";
     key_.Assign(key_begin, key_end);
     if (settings_.continue_last_file && ContinueLastFile() == results::kOk) return results::kOk;
@@ -232,12 +244,12 @@ result_t RotateFileChannel::SetSettings(const RotateFileChannelSettings* setting
   return Guarded(tracer(), kSource, [&] {
     if (SameText(settings->prefix, settings_.prefix) &&
         SameText(settings->directory, settings_.directory)) {
-      settings_ = *settings;
+      Store(*settings);
       return results::kOk;
     }
-    CreateDirectory(settings->directory);
+    CreateDirectory(View(settings->directory));
     CloseFile();  // the footer goes to the old series
-    settings_ = *settings;
+    Store(*settings);
     ZUN_THROW_IF_FAILED(OpenNextFile());
     return results::kOk;
   });

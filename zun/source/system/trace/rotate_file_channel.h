@@ -73,7 +73,9 @@ class RotateFileChannel final : public ServiceObject<RotateFileChannel, ITraceCh
   };
 
   static result_t Validate(const RotateFileChannelSettings* settings) noexcept;
-  result_t CreateDirectory(const wstring_t& directory) const;
+  result_t CreateDirectory(std::u16string_view directory) const;
+  // Keeps copies of the settings' texts and points settings_ at them.
+  void Store(const RotateFileChannelSettings& settings);
   // 0 when the newest file was continued, 1 when a new file is due.
   result_t ContinueLastFile();
   // `report`: trace a failure. Never from Write: a trace from inside a
@@ -90,6 +92,8 @@ class RotateFileChannel final : public ServiceObject<RotateFileChannel, ITraceCh
   mutable std::mutex lock_;
   mutable std::atomic<std::uint32_t> holder_{0};
   RotateFileChannelSettings settings_;
+  wstring_t prefix_;
+  wstring_t directory_;
   std::string header_text_;
   trace::TraceKey key_;
   trace::TraceFile file_;

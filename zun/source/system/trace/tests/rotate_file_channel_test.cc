@@ -35,7 +35,7 @@ class RotateFileChannelTest : public ::testing::Test {
   RotateFileChannelSettings Settings(std::uint32_t period = rotation_period::kNone) {
     RotateFileChannelSettings s;
     s.prefix = u"app";
-    s.directory = wstring_t(std::u16string_view(dir_.wide()));
+    s.directory = dir_.wide().c_str();
     s.rotation_period = period;
     return s;
   }
@@ -161,7 +161,7 @@ TEST_F(RotateFileChannelTest, ContinuesTheNewestFileWhenNoSwitchIsDue) {
   Advance(60);  // the creation time of the file is the real one: same local day is not sure,
   SetNow(datetime::DateTime::Current());  // so continue against the real clock
   trace_test::ScratchDir other;
-  s.directory = wstring_t(std::u16string_view(other.wide()));
+  s.directory = other.wide().c_str();
   ASSERT_EQ(Create(s), results::kOk);
   ASSERT_EQ(Write("a"), results::kOk);
   channel_->Release();
@@ -199,6 +199,8 @@ TEST_F(RotateFileChannelTest, RefusesInvalidSettingsAndKeepsFileForSameSeries) {
   RotateFileChannelSettings got;
   ASSERT_EQ(channel_->GetSettings(&got), results::kOk);
   EXPECT_EQ(got.max_file_size, 1234u);
+  EXPECT_EQ(std::u16string(got.directory), dir_.wide());
+  EXPECT_EQ(std::u16string(got.prefix), u"app");
 }
 
 TEST_F(RotateFileChannelTest, SetKeyStartsAnObfuscatedFileAndFootersKeepTheirKey) {
@@ -273,7 +275,7 @@ TEST(RotateFileChannelLoop, ItsOwnFailureTracesDoNotDeadlockOrReachTheFile) {
   auto dir = std::make_unique<trace_test::ScratchDir>();
   RotateFileChannelSettings s;
   s.prefix = u"loop";
-  s.directory = wstring_t(std::u16string_view(dir->wide()));
+  s.directory = dir->wide().c_str();
   s.max_file_size = 10;
   RotateFileChannel* channel = nullptr;
   ASSERT_EQ(CreateObject(&locator, &channel), results::kOk);

@@ -23,6 +23,7 @@ class ScratchDir {
     path_ = std::filesystem::temp_directory_path() /
             ("zun_trace_" + std::to_string(rd()) + "_" + std::to_string(rd()));
     std::filesystem::create_directories(path_);
+    wide_ = path_.u16string();
   }
   ~ScratchDir() {
     std::error_code ec;
@@ -32,7 +33,8 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::u16string wide() const { return path_.u16string(); }
+  // Lives as long as the directory, so settings may point at it.
+  const std::u16string& wide() const { return wide_; }
   std::u16string wide(const std::string& name) const { return (path_ / name).u16string(); }
   // Names of the directory's entries, sorted.
   std::vector<std::string> Names() const {
@@ -45,6 +47,7 @@ class ScratchDir {
 
  private:
   std::filesystem::path path_;
+  std::u16string wide_;
 };
 
 inline std::string ReadAll(const std::filesystem::path& path) {

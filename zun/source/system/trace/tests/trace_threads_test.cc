@@ -67,7 +67,7 @@ TEST(TraceThreads, EightThreadsThroughFormatterListRotatingAndMemoryChannels) {
   ASSERT_EQ(CreateObject(&locator, &rotating), results::kOk);
   RotateFileChannelSettings settings;
   settings.prefix = u"trace";
-  settings.directory = wstring_t(std::u16string_view(dir.wide()));
+  settings.directory = dir.wide().c_str();
   settings.max_file_size = 4096;
   settings.max_file_count = 3;
   ASSERT_EQ(rotating->Init(&settings, "threads test", key.data(), key.data() + key.size()),
