@@ -10,6 +10,7 @@ packages=(
   libspdlog-dev nlohmann-json3-dev rapidjson-dev tzdata
   clang libfuzzer-14-dev libclang-rt-14-dev libprotobuf-dev protobuf-compiler
   libtinyxml2-dev libpugixml-dev libtbb-dev valgrind
+  libical-dev libgrpc++-dev protobuf-compiler-grpc
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

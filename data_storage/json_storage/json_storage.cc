@@ -11,7 +11,7 @@
 #include "data_storage/json/json_sink.h"
 #include "data_storage/json/json_writer.h"
 #include "data_storage/json_storage/json_value_text.h"
-#include "data_storage/storage_node/check_trace.h"
+#include "zun/rtl/check_trace.h"
 #include "data_storage/storage_node/file_replace.h"
 #include "data_storage/storage_node/name_buffer.h"
 #include "data_storage/storage_node/stream_text.h"

@@ -5,7 +5,7 @@
 
 #include "data_storage/registry_storage/registry_path.h"
 #include "data_storage/registry_storage/registry_values.h"
-#include "data_storage/storage_node/check_trace.h"
+#include "zun/rtl/check_trace.h"
 #include "platform/check/internal_check.h"
 #include "zun/rtl/exception_boundary.h"
 #include "zun/rtl/interface_ptr.h"

@@ -1,11 +1,11 @@
-#include "data_storage/storage_node/check_trace.h"
+#include "zun/rtl/check_trace.h"
 
 #include "zun/rtl/trace_formatter.h"
 
-namespace zun::data_storage {
+namespace zun {
 
 void TraceCheckFailure(ITracer* tracer, const char* file, int line, const char* expression,
-                       result_t result, const char* message) noexcept {
+                       const char* condition, result_t result, const char* message) noexcept {
   char hex[9];
   auto bits = static_cast<std::uint32_t>(result);
   for (int i = 7; i >= 0; --i) {
@@ -16,9 +16,9 @@ void TraceCheckFailure(ITracer* tracer, const char* file, int line, const char* 
   TraceScope scope(tracer, trace_level::kError);
   if (!scope) return;
   TraceFormatter trace(scope);
-  trace << file << ":" << static_cast<std::int32_t>(line) << "(" << expression
-        << "),(ZUN_SUCCEEDED(_result)) failed: result = 0x" << hex;
+  trace << file << ":" << static_cast<std::int32_t>(line) << "(" << expression << "),("
+        << condition << ") failed: result = 0x" << hex;
   if (message) trace << ", " << message;
 }
 
-}  // namespace zun::data_storage
+}  // namespace zun
