@@ -1,0 +1,104 @@
+// The self test's pieces: the printed steps and the helpers every road uses
+// to make objects through the module and to get services from a locator.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "host/host_services.h"
+#include "host/selftest.h"
+#include "zun/rtl/iobject.h"
+#include "zun/serialization/descriptor.h"
+#include "zun/system/threads.h"
+
+namespace zunhost {
+
+// Prints each step and remembers a failure.
+class Steps {
+ public:
+  // Prints the step and remembers a failure; answers whether it passed.
+  bool Check(const char* step, zun::result_t r, zun::result_t expected = zun::results::kOk) {
+    const bool ok = r == expected;
+    std::printf("[%s] %-58s 0x%08x %s\n", ok ? " ok " : "FAIL", step, static_cast<unsigned>(r),
+                Text(r).c_str());
+    failed_ |= !ok;
+    return ok;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  bool failed_ = false;
+};
+
+// Creates an object of `class_id` through the module and answers interface I.
+template <class I>
+inline I* Create(const Module& module, HostServices& services, Steps& steps, zun::clsid_t class_id,
+                 const char* what) {
+  zun::IObjectFactory* factory = nullptr;
+  void* raw = nullptr;
+  zun::result_t r = module.get_factory(&services, class_id, &factory);
+  if (zun::Succeeded(r)) r = factory->CreateInstance(&services, I::kIid, &raw);
+  return steps.Check(what, r) ? static_cast<I*>(raw) : nullptr;
+}
+
+template <class I>
+inline I* Service(zun::IServiceLocator* root, Steps& steps, zun::iid_t iid, const char* what) {
+  void* raw = nullptr;
+  return steps.Check(what, root->GetInterface(iid, 0, &raw)) ? static_cast<I*>(raw) : nullptr;
+}
+
+inline std::u16string Widen(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+// A host-side task that counts its runs.
+class CountingTask final : public zun::ITask {
+ public:
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override { return --refs_; }
+  zun::result_t QueryInterface(zun::iid_t iid, void** out) override {
+    if (iid != 0 && iid != zun::ITask::kIid) return *out = nullptr, zun::results::kNoInterface;
+    *out = this;
+    AddRef();
+    return zun::results::kOk;
+  }
+  void Run(void*) override {
+    std::lock_guard guard(lock_);
+    ++runs_;
+    ran_.notify_all();
+  }
+  // False when the task did not run within `ms`.
+  bool WaitForRun(int ms) {
+    std::unique_lock guard(lock_);
+    return ran_.wait_for(guard, std::chrono::milliseconds(ms), [&] { return runs_ > 0; });
+  }
+  std::uint32_t refs() const { return refs_; }
+
+ private:
+  std::atomic<std::uint32_t> refs_{0};
+  std::mutex lock_;
+  std::condition_variable ran_;
+  int runs_ = 0;
+};
+
+// The roads, in the order the self test takes them.
+void PSFactoryRegistryRoad(const Module& module, HostServices& services, Steps& steps);
+void TracerRoad(const Module& module, HostServices& services, Steps& steps);
+void AllocatorsRoad(const Module& module, HostServices& services, Steps& steps);
+// The root service locator and what it serves; its trace goes into `trace_dir`.
+void RootRoad(const Module& module, HostServices& services, Steps& steps,
+              const std::string& trace_dir);
+// Settings written and read back through the root's storages.
+void XmlRoad(zun::IServiceLocator* root, Steps& steps,
+             const zun::SerializationDescriptor* descriptor);
+void RegistryRoad(zun::IServiceLocator* root, Steps& steps,
+                  const zun::SerializationDescriptor* descriptor);
+void JsonRoad(const Module& module, zun::IServiceLocator* root, Steps& steps,
+              const zun::SerializationDescriptor* descriptor);
+bool TraceFilesHaveHeader(const std::string& dir);
+
+}  // namespace zunhost
