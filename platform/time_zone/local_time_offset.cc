@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <limits>
+#include <mutex>
 #include <type_traits>
 
 #include "platform/errors/last_error.h"
@@ -15,13 +16,21 @@ static_assert(std::numeric_limits<time_t>::digits >= 63, "64-bit time_t expected
 
 bool GetLocalTimeOffset(std::int64_t unix_seconds, LocalTimeOffset* out) noexcept {
   if (!out) return FailWith(kErrorInvalidParameter);
-  // localtime_r need not look at TZ again; tzset does, so a zone changed
-  // since the previous call is the one used now.
-  ::tzset();
   const time_t when = static_cast<time_t>(unix_seconds);
   struct tm fields {};
   errno = 0;
-  if (!::localtime_r(&when, &fields)) {
+  bool converted;
+  {
+    // The C library guards its zone state with a lock of its own that
+    // thread checkers cannot see; one lock here makes the order visible.
+    static std::mutex zone_lock;
+    std::lock_guard guard(zone_lock);
+    // localtime_r need not look at TZ again; tzset does, so a zone changed
+    // since the previous call is the one used now.
+    ::tzset();
+    converted = ::localtime_r(&when, &fields) != nullptr;
+  }
+  if (!converted) {
     SetLastError(errno == 0 || errno == EOVERFLOW ? kErrorArithmeticOverflow
                                                   : Win32ErrorFromErrno(errno));
     return false;
