@@ -134,6 +134,7 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps,
   if (descriptor) XmlRoad(root, steps, descriptor);
   if (descriptor) JsonRoad(module, root, steps, descriptor);
   if (descriptor) RegistryRoad(root, steps, descriptor);
+  SchedulerRoad(module, root, steps);
   if (allocator) allocator->Release();
   if (serializer) serializer->Release();
   if (registry) registry->Release();

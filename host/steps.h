@@ -100,5 +100,8 @@ void RegistryRoad(zun::IServiceLocator* root, Steps& steps,
 void JsonRoad(const Module& module, zun::IServiceLocator* root, Steps& steps,
               const zun::SerializationDescriptor* descriptor);
 bool TraceFilesHaveHeader(const std::string& dir);
+// A schedule set through the module's scheduler, delivered and stored in a
+// persistent storage file the host offers through `root`.
+void SchedulerRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 
 }  // namespace zunhost

@@ -5,6 +5,7 @@
 #include "module/component_getters.h"
 #include "serialization/source/serialization_factory.h"
 #include "zun/rtl/static_factory.h"
+#include "zun/source/scheduler/scheduler_getter.h"
 #include "zun/source/system/allocators_factory.h"
 #include "zun/source/system/cache/memory_cache_manager.h"
 #include "zun/source/system/console_channel.h"
@@ -41,10 +42,10 @@ constexpr std::array kSystemClasses{
 
 // Components of the framework services with getters of their own: the thread
 // pool and thread manager, the timer, the metainfo registries, the trace
-// channels.
-constexpr std::array<result_t (*)(clsid_t, IObjectFactory**) noexcept, 4> kSubGetters{
+// channels, the scheduler.
+constexpr std::array<result_t (*)(clsid_t, IObjectFactory**) noexcept, 5> kSubGetters{
     &services::GetThreadsFactory, &services::GetTimerFactory, &serialization::GetObjectFactory,
-    &services::GetTraceFactory};
+    &services::GetTraceFactory, &scheduler::GetObjectFactory};
 
 }  // namespace
 

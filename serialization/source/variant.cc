@@ -20,17 +20,6 @@ T* At(unsigned char* storage) noexcept {
 
 void ReportWrongVariantTag() noexcept { ZUN_INTERNAL_CHECK_FAILED(); }
 
-void ReleaseObject(AnyObject& holder) noexcept {
-  if (holder.object && holder.holder) {
-    if (holder.descriptor && holder.descriptor->operations)
-      holder.descriptor->operations->destroy(holder.object);
-    holder.holder->Free(holder.object);
-  }
-  holder.object = nullptr;
-  holder.descriptor = nullptr;
-  if (IAllocator* allocator = std::exchange(holder.holder, nullptr)) allocator->Release();
-}
-
 void Variant::ClearPayload() noexcept {
   switch (tag_) {
     case kInterface:

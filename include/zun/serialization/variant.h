@@ -53,8 +53,20 @@ using VariantValue = typename variant_detail::Payload<Tag>::type;
 
 // Destroys the object of `holder` through its descriptor (when set), frees it
 // through its holder and releases the holder; the triple is null afterwards.
-// An object without holder is left alone (not ours to free).
-void ReleaseObject(AnyObject& holder) noexcept;
+// An object without holder is left alone (not ours to free). Inline, so that
+// hosts can let go of objects the module hands them.
+inline void ReleaseObject(AnyObject& holder) noexcept {
+  if (holder.object && holder.holder) {
+    if (holder.descriptor && holder.descriptor->operations)
+      holder.descriptor->operations->destroy(holder.object);
+    holder.holder->Free(holder.object);
+  }
+  holder.object = nullptr;
+  holder.descriptor = nullptr;
+  IAllocator* allocator = holder.holder;
+  holder.holder = nullptr;
+  if (allocator) allocator->Release();
+}
 
 class Variant {
  public:

@@ -17,15 +17,16 @@ namespace zun::scheduler {
 void ComputeNextFireTime(FireTimeContext& set, ScheduleSlot& slot);
 
 // The start of the conditions window that contains or follows `t`, or
-// kInvalidDateTime when there is none. `local`: calendar fields in local
-// time; `day_starts`: the conditions' date bounds count from 00:00 UTC of
-// their days.
+// kInvalidDateTime when there is none (`t` itself for conditions that are
+// not set). `local`: calendar fields in local time; `day_starts`: the
+// conditions' date bounds count from 00:00 UTC of their days.
 DateTime FindConditionsWindow(const ScheduleConditions& conditions, bool local, bool day_starts,
                               DateTime t);
 
 // 0 and `t` when the conditions are not set or `t` lies in a window; 1 and
 // the next window's start when `t` lies before it; 0x8000004A when `t` is
-// not earlier than scheduleTo or no window follows. Calendar fields in UTC.
+// not earlier than scheduleTo or no window follows (`adjusted` untouched);
+// 0x80000046 for a null `adjusted`. Calendar fields in UTC.
 result_t AdjustTimeToConditions(const ScheduleConditions& conditions, DateTime t,
                                 DateTime* adjusted);
 

@@ -22,10 +22,11 @@ class ReceiverMap {
   ReceiverMap& operator=(const ReceiverMap&) = delete;
 
   // Adds the pair or replaces (and releases) the receiver of that id; 0.
+  // 0x80000046 for a null receiver.
   result_t AttachReceiver(const ReceiverId& id, IScheduleReceiver* receiver);
   // 0 when the id was attached, 1 when it was not.
   result_t DetachReceiver(const ReceiverId& id);
-  // Appends the ids in ascending order; 0.
+  // Appends the ids in ascending order; 0 (0x80000046 for a null list).
   result_t GetReceiverIds(std::vector<ReceiverId>* ids);
   // 0 and the receiver with one reference (`receiver` may be null), or
   // 0x8000004C.

@@ -1,0 +1,41 @@
+#include "zun/source/scheduler/schedules/time_source.h"
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <random>
+
+#include "zun/data_storage/date_time.h"
+
+namespace zun::scheduler {
+namespace {
+
+class SystemTime final : public TimeSource {
+ public:
+  SystemTime() noexcept
+      : generator_(
+            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                                       datetime::DateTime::Current().value())) {}
+
+  DateTime Now() noexcept override { return datetime::DateTime::Current().value(); }
+
+  std::uint32_t Random() noexcept override {
+    std::lock_guard guard(lock_);
+    // The generator's high bits: 31 bits of state, 15 kept.
+    return static_cast<std::uint32_t>(generator_() >> 16);
+  }
+
+ private:
+  std::mutex lock_;
+  std::minstd_rand generator_;
+};
+
+}  // namespace
+
+TimeSource& SystemTimeSource() noexcept {
+  // Never destroyed: schedule sets may outlive static destruction order.
+  static SystemTime* const source = new SystemTime();
+  return *source;
+}
+
+}  // namespace zun::scheduler
