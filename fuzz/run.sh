@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the binary fuzz target with clang (libFuzzer, ASan, UBSan) and runs
-# it for N seconds (default 60) from the seed corpus. Exits non-zero on any
-# finding; the crashing input is left in build/fuzz/artifacts/.
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
+# (the binary deserializer, then the remoting stubs) for N seconds (default
+# 60) from its seed corpus. Exits non-zero on any finding; the crashing input
+# is left in build/fuzz/artifacts/.
 #
 #   fuzz/run.sh [SECONDS]
 #
@@ -26,7 +27,8 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$build" --target binary_deserialize_fuzzer make_binary_corpus -j "$(nproc)"
+cmake --build "$build" --target binary_deserialize_fuzzer make_binary_corpus \
+  remoting_stub_fuzzer make_remoting_corpus -j "$(nproc)"
 
 # Seeds: the committed ones and freshly written ones; new inputs the run finds
 # go to a scratch corpus, so the committed folder stays as it is.
@@ -42,4 +44,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 "$build/bin/binary_deserialize_fuzzer" "$work" "$seeds" fuzz/corpus/binary \
   -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$artifacts/" -print_final_stats=1
-echo "fuzz/run.sh: no finding in ${seconds}s"
+
+remoting_seeds="$build/remoting-seeds"
+remoting_work="$build/remoting-work"
+rm -rf "$remoting_seeds"
+mkdir -p "$remoting_seeds" "$remoting_work"
+"$build/bin/make_remoting_corpus" "$remoting_seeds"
+"$build/bin/remoting_stub_fuzzer" "$remoting_work" "$remoting_seeds" \
+  -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$artifacts/" -print_final_stats=1
+echo "fuzz/run.sh: no finding in ${seconds}s per target"

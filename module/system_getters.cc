@@ -1,17 +1,16 @@
 // Getters of the components built into this module so far.
 #include "module/component_getters.h"
 #include "data_storage/storage_component/storage_factory_getter.h"
+#include "remoting/source/factories/module_ps_factory_table.h"
 #include "zun/rtl/static_factory.h"
-#include "zun/source/system/ps_factory_registry.h"
 #include "zun/source/system/root/root_service_locator.h"
 
 namespace zun::module {
 
-result_t GetObjectFactory_PSFactoryRegistry(IServiceLocator*, clsid_t class_id,
+// The module's proxy/stub factory table.
+result_t GetObjectFactory_PSFactoryRegistry(IServiceLocator* locator, clsid_t class_id,
                                             IObjectFactory** factory) {
-  if (class_id != class_ids::kPSFactoryRegistry) return NotBuilt(nullptr, class_id, factory);
-  *factory = StaticFactory<services::StandalonePSFactoryRegistry>::Get();
-  return results::kOk;
+  return remoting::GetPSFactoryTableFactory(locator, class_id, factory);
 }
 
 result_t GetObjectFactory_storage(IServiceLocator* locator, clsid_t class_id,

@@ -467,7 +467,10 @@ result_t DescriptorWalker::WriteValueField(WalkContext& ctx, const void* address
     const Variant value = Variant::Of<tags::kBool>(*Bytes(address) != 0);
     return WriteValue(ctx, {row.name}, type, value, &row);
   }
-  if (type == type_codes::kByte && (row.flags & kFixedArray)) {
+  // Bytes with the container bit are a byte vector, with the array bit alone
+  // the field's own bytes (both bits: a vector, whose element handler only
+  // describes it).
+  if (type == type_codes::kByte && (row.flags & kFixedArray) && !(row.flags & kContainer)) {
     Variant value;
     value.Reset(tags::kByteRange);
     *value.Get<tags::kByteRange>() = ByteRange{Bytes(target), Bytes(target) + row.size};
@@ -491,7 +494,7 @@ result_t DescriptorWalker::ReadValueField(WalkContext& ctx, void* address,
   }
   const std::uint32_t tag = type_codes::VariantTagOf(type);
   if (tag == tags::kEmpty || tag == tags::kNull) return results::kInvalidType;
-  if (type == type_codes::kByte && (row.flags & kFixedArray)) {
+  if (type == type_codes::kByte && (row.flags & kFixedArray) && !(row.flags & kContainer)) {
     Variant value;
     value.Reset(tags::kByteRange);
     *value.Get<tags::kByteRange>() = ByteRange{Bytes(address), Bytes(address) + row.size};

@@ -95,5 +95,23 @@ TEST_F(BinaryGoldenTest, EmptyStructureIsItsIdAlone) {
   EXPECT_EQ(consumed, 1u);
 }
 
+TEST_F(BinaryGoldenTest, BytesWithContainerAndArrayBitsAreAByteVector) {
+  // The row of a vector of 16-byte ids as remoting describes it.
+  struct Holder {
+    ByteVector bytes;
+  };
+  static constexpr FieldDescriptor kRows[] = {
+      {type_codes::kByte, "bytes", field_flags::kContainer | field_flags::kFixedArray, 0, 16,
+       nullptr, nullptr, nullptr, 0, nullptr},
+      kEndFieldRow};
+  static constexpr SerializationDescriptor kHolder{0x31, "Holder", sizeof(Holder), kRows, nullptr};
+  const Holder holder{{1, 2, 3}};
+  const Bytes bytes = WriteWith(&holder, &kHolder);
+  EXPECT_EQ(bytes, (Bytes{0x01, 0x00, 0x00, 0x00, 0x31, 0x03, 0x01, 0x02, 0x03}));
+  Holder back;
+  EXPECT_EQ(ReadWith(bytes, &back, &kHolder), results::kOk);
+  EXPECT_EQ(back.bytes, holder.bytes);
+}
+
 }  // namespace
 }  // namespace zun::serialization::testing

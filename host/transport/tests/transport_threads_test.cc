@@ -1,0 +1,204 @@
+// The transport under real concurrency: nested calls, many callers, and
+// connections that end while calls wait. Also run under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "host/transport/connection.h"
+#include "host/transport/listener.h"
+#include "host/transport/tests/transport_test_support.h"
+#include "host/transport/transport_codes.h"
+#include "zun/rtl/interface_ptr.h"
+
+namespace zunhost::transport {
+namespace {
+
+using namespace testing;
+using zun::InterfacePtr;
+namespace results = zun::results;
+
+constexpr auto kHangGuard = std::chrono::seconds(20);
+
+// Registers each side's test object with that side and answers the handles
+// the peer calls them by.
+void ExchangeHandles(ConnectedPair& pair, ObjectHandle* on_a, ObjectHandle* on_b) {
+  ASSERT_EQ(pair.a->RegisterStub(ITestObject::kIid, &pair.root_a.object, on_a), results::kOk);
+  ASSERT_EQ(pair.b->RegisterStub(ITestObject::kIid, &pair.root_b.object, on_b), results::kOk);
+}
+
+result_t Bounce(Connection* from, ObjectHandle target, ObjectHandle back, std::uint32_t depth,
+                std::uint32_t* levels) {
+  ByteVector request, reply;
+  PutU64(&request, back);
+  PutU64(&request, target);
+  PutU32(&request, depth);
+  const result_t r = from->SendReceive(target, methods::kBounce, 20, request.data(), &reply);
+  *levels = reply.size() == 4 ? GetU32(reply.data()) : 0;
+  return r;
+}
+
+TEST(TransportThreadsTest, NestedCallsAreServedWhileTheirCallersWait) {
+  ConnectedPair pair;
+  ObjectHandle on_a = 0, on_b = 0;
+  ExchangeHandles(pair, &on_a, &on_b);
+  // Twenty levels: each side has ten workers waiting at the deepest point,
+  // far more than a pool that did not grow would have.
+  std::uint32_t levels = 0;
+  ASSERT_EQ(Bounce(pair.a, on_b, on_a, 20, &levels), results::kOk);
+  EXPECT_EQ(levels, 21u);
+  EXPECT_GE(pair.a->worker_count(), 10u);
+  EXPECT_LE(pair.a->worker_count(), 64u);
+}
+
+TEST(TransportThreadsTest, NestedCallsFromBothSidesAtOnce) {
+  ConnectedPair pair;
+  ObjectHandle on_a = 0, on_b = 0;
+  ExchangeHandles(pair, &on_a, &on_b);
+  std::vector<std::future<std::uint32_t>> runs;
+  for (int i = 0; i < 8; ++i) {
+    runs.push_back(std::async(std::launch::async, [&, i] {
+      std::uint32_t total = 0;
+      for (int round = 0; round < 20; ++round) {
+        std::uint32_t levels = 0;
+        const result_t r =
+            i % 2 ? Bounce(pair.a, on_b, on_a, 5, &levels) : Bounce(pair.b, on_a, on_b, 5, &levels);
+        if (r == results::kOk) total += levels;
+      }
+      return total;
+    }));
+  }
+  for (auto& run : runs) {
+    ASSERT_EQ(run.wait_for(kHangGuard), std::future_status::ready);
+    EXPECT_EQ(run.get(), 20u * 6u);
+  }
+}
+
+TEST(TransportThreadsTest, ConcurrentCallsEachGetTheirOwnReply) {
+  ConnectedPair pair;
+  ObjectHandle on_a = 0, on_b = 0;
+  ExchangeHandles(pair, &on_a, &on_b);
+  std::atomic<int> mismatches{0}, failures{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 8; ++t) {
+    callers.emplace_back([&, t] {
+      Connection* from = t % 2 ? pair.a : pair.b;
+      const ObjectHandle target = t % 2 ? on_b : on_a;
+      for (int i = 0; i < 200; ++i) {
+        // Sizes on both sides of the one-message bound.
+        ByteVector request((t * 977 + i * 131) % 70000 + 1);
+        for (std::size_t k = 0; k < request.size(); ++k)
+          request[k] = static_cast<std::uint8_t>(t * 31 + i + k);
+        ByteVector reply;
+        if (from->SendReceive(target, methods::kEcho, static_cast<std::uint32_t>(request.size()),
+                              request.data(), &reply) != results::kOk)
+          ++failures;
+        else if (reply != request)
+          ++mismatches;
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(TransportThreadsTest, CloseFailsTheCallsThatWait) {
+  ConnectedPair pair;
+  ObjectHandle on_a = 0, on_b = 0;
+  ExchangeHandles(pair, &on_a, &on_b);
+  std::vector<std::future<result_t>> calls;
+  for (int i = 0; i < 3; ++i) {
+    calls.push_back(std::async(std::launch::async, [&] {
+      ByteVector reply;
+      return pair.a->SendReceive(on_b, methods::kBlock, 0, nullptr, &reply);
+    }));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return pair.root_b.object.blocked() == 3; }));
+  pair.a->Close();
+  for (auto& call : calls) {
+    ASSERT_EQ(call.wait_for(kHangGuard), std::future_status::ready);
+    EXPECT_EQ(call.get(), codes::kClosed);
+  }
+  pair.root_b.object.OpenGate();
+}
+
+TEST(TransportThreadsTest, PeerThatGoesWhileItsWorkerIsBusyFailsTheCallAtOnce) {
+  ConnectedPair pair;
+  ObjectHandle on_a = 0, on_b = 0;
+  ExchangeHandles(pair, &on_a, &on_b);
+  auto call = std::async(std::launch::async, [&] {
+    ByteVector reply;
+    return pair.a->SendReceive(on_b, methods::kBlock, 0, nullptr, &reply);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return pair.root_b.object.blocked() == 1; }));
+  // B's Close waits for its busy worker; A hears of the end before that.
+  auto closing = std::async(std::launch::async, [&] { pair.b->Close(); });
+  ASSERT_EQ(call.wait_for(kHangGuard), std::future_status::ready);
+  EXPECT_EQ(call.get(), codes::kPeerGone);
+  EXPECT_TRUE(WaitUntil([&] { return pair.a->stub_count() == 0; }));
+  pair.root_b.object.OpenGate();
+  ASSERT_EQ(closing.wait_for(kHangGuard), std::future_status::ready);
+  EXPECT_EQ(pair.root_b.object.refs(), 0u);
+}
+
+TEST(TransportThreadsTest, ConnectionClosedFromInsideACall) {
+  ConnectedPair pair;
+  ObjectHandle on_a = 0, on_b = 0;
+  ExchangeHandles(pair, &on_a, &on_b);
+  ByteVector reply;
+  EXPECT_EQ(pair.a->SendReceive(on_b, methods::kClose, 0, nullptr, &reply), codes::kPeerGone);
+  EXPECT_EQ(pair.b->status(), codes::kClosed);
+  EXPECT_TRUE(WaitUntil([&] { return pair.root_b.object.refs() == 0; }));
+}
+
+TEST(TransportThreadsTest, ProxiesMadeAndReleasedFromManyThreads) {
+  ConnectedPair pair;
+  ObjectHandle on_a = 0, on_b = 0;
+  ExchangeHandles(pair, &on_a, &on_b);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 500; ++i) {
+        InterfacePtr<ITestObject> proxy;
+        if (MakeProxy(pair.a, on_b, proxy.Out()) != results::kOk) {
+          ++wrong;
+          continue;
+        }
+        InterfacePtr<ITestObject> copy = proxy;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(LiveProxies(), 0);
+  EXPECT_EQ(pair.a->proxy_count(), 0u);
+  // The last proxy gave the handle up.
+  EXPECT_TRUE(WaitUntil([&] { return pair.root_b.object.refs() == 0; }));
+}
+
+TEST(TransportThreadsTest, ShutdownWakesABlockedAccept) {
+  char pattern[] = "/tmp/zun-transport-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = std::string(pattern) + "/s";
+  Listener listener;
+  ASSERT_EQ(listener.Open(dir, "host"), results::kOk);
+  auto accepting = std::async(std::launch::async, [&] {
+    SeqPacketSocket peer;
+    return listener.Accept(&peer);
+  });
+  // Whether Accept already waits or not, it must come back.
+  listener.Shutdown();
+  ASSERT_EQ(accepting.wait_for(kHangGuard), std::future_status::ready);
+  EXPECT_EQ(accepting.get(), codes::kPeerGone);
+  listener.Close();
+  ::rmdir(dir.c_str());
+  ::rmdir(pattern);
+}
+
+}  // namespace
+}  // namespace zunhost::transport
