@@ -33,9 +33,10 @@ class SystemTime final : public TimeSource {
 }  // namespace
 
 TimeSource& SystemTimeSource() noexcept {
-  // Never destroyed: schedule sets may outlive static destruction order.
-  static SystemTime* const source = new SystemTime();
-  return *source;
+  // Goes with the module: no schedule set outlives it, since the module
+  // cannot be unloaded while one of its objects lives.
+  static SystemTime source;
+  return source;
 }
 
 }  // namespace zun::scheduler
