@@ -3,6 +3,14 @@
 // byte count), and null calls from 8 threads at once. Both servers run in
 // this process on threads of their own, each over its own socket.
 //
+// The same three through the module's generated IScheduler proxy and stub
+// (BM_Scheduler_*): two roots with the module's proxy/stub table, the client
+// reaching the server's scheduler through the remote service locator. The
+// scheduler is a stand-in that answers at once (StartScheduling is the null
+// call; GetReceiverIds answers 1,000 ids, so they travel in the reply), so
+// the figures are the remoting's own: marshalling, the binary serializer,
+// the transport.
+//
 // Latency runs report the median and the 99th percentile of single calls
 // (p50_us, p99_us); the 8-thread runs report calls per second
 // (items_per_second).
@@ -18,9 +26,18 @@
 #include <string>
 #include <vector>
 
+#include "host/remote/proxy_stub_table.h"
+#include "host/remote/side.h"
 #include "host/transport/connection.h"
 #include "host/transport/tests/transport_test_support.h"
+#include "remoting/source/factories/module_ps_factory_table.h"
 #include "remoting_bench.grpc.pb.h"
+#include "zun/rtl/interface_ptr.h"
+#include "zun/rtl/object.h"
+#include "zun/source/system/root/root_service_locator.h"
+#include "zun/source/system/root/tests/root_test_support.h"
+#include "zun/system/root_locator.h"
+#include "zun/system/scheduler.h"
 
 namespace {
 
@@ -75,6 +92,113 @@ struct ZunRig {
 // Lives until the process ends: its threads serve every benchmark.
 ZunRig& Zun() {
   static ZunRig* rig = new ZunRig();
+  return *rig;
+}
+
+// A scheduler that answers at once; its receiver ids are made once.
+class InstantScheduler final : public zun::HeapObject<InstantScheduler, zun::IScheduler> {
+ public:
+  InstantScheduler() {
+    ids_.resize(kIds);
+    for (std::size_t i = 0; i < kIds; ++i)
+      for (std::size_t b = 0; b < kIdSize; ++b)
+        ids_[i].bytes[b] = static_cast<std::uint8_t>(i * 37 + b);
+  }
+  zun::result_t AttachReceiver(const zun::ReceiverId&, zun::IScheduleReceiver*) noexcept override {
+    return zun::results::kOk;
+  }
+  zun::result_t DetachReceiver(const zun::ReceiverId&) noexcept override {
+    return zun::results::kOk;
+  }
+  zun::result_t GetReceiverIds(std::vector<zun::ReceiverId>* ids) noexcept override {
+    ids->insert(ids->end(), ids_.begin(), ids_.end());
+    return zun::results::kOk;
+  }
+  zun::result_t GetReceiver(const zun::ReceiverId&, zun::IScheduleReceiver**) noexcept override {
+    return zun::results::kNotFound;
+  }
+  zun::result_t SetSchedule(const zun::ReceiverId&, std::uint32_t,
+                            const zun::AnyObject&) noexcept override {
+    return zun::results::kOk;
+  }
+  zun::result_t RemoveSchedule(const zun::ReceiverId&, std::uint32_t) noexcept override {
+    return zun::results::kOk;
+  }
+  zun::result_t GetSchedule(const zun::ReceiverId&, std::uint32_t,
+                            zun::AnyObjectPtr*) noexcept override {
+    return zun::results::kNotFound;
+  }
+  zun::result_t GetSchedules(const zun::ReceiverId&,
+                             std::vector<zun::ScheduleDescriptor>*) noexcept override {
+    return zun::results::kOk;
+  }
+  zun::result_t StartScheduling() noexcept override { return zun::results::kOk; }
+  zun::result_t StopScheduling() noexcept override { return zun::results::kOk; }
+  zun::result_t PumpScheduleEvents() noexcept override { return zun::results::kOk; }
+
+ private:
+  std::vector<zun::ReceiverId> ids_;
+};
+
+// Offers the stand-in scheduler through the server's root.
+class SchedulerLocator final : public zun::HeapObject<SchedulerLocator, zun::IServiceLocator> {
+ public:
+  zun::result_t GetInterface(zun::iid_t iid, std::uint32_t, void** out) noexcept override {
+    if (iid != zun::IScheduler::kIid) return *out = nullptr, zun::results::kNoInterface;
+    return scheduler_->QueryInterface(iid, out);
+  }
+
+ private:
+  const zun::InterfacePtr<InstantScheduler> scheduler_ =
+      zun::InterfacePtr<InstantScheduler>::Adopt(new InstantScheduler());
+};
+
+// One side: a root with the module's proxy/stub table and a connection.
+struct SchedulerSide {
+  explicit SchedulerSide(SeqPacketSocket socket, zun::IServiceLocator* offered = nullptr) {
+    void* out = nullptr;
+    if (zun::Failed(zun::services::RootServiceLocator::Create(
+            nullptr, zun::services::testing_root::kGetters, zun::IServiceLocator::kIid, &out)))
+      std::abort();
+    root = zun::InterfacePtr<zun::IServiceLocator>::Adopt(static_cast<zun::IServiceLocator*>(out));
+    zun::IObjectFactory* table = nullptr;
+    zun::remoting::GetPSFactoryTableFactory(nullptr, zun::class_ids::kPSFactoryRegistry, &table);
+    if (zun::Failed(zunhost::remote::RegisterProxyStubTable(root.get(), table, &registration)))
+      std::abort();
+    if (offered) {
+      zun::InterfacePtr<zun::IRootLocatorInternal> internal;
+      if (zun::Failed(root->QueryInterface(zun::IRootLocatorInternal::kIid, internal.OutVoid())) ||
+          zun::Failed(internal->AddLocator(offered)))
+        std::abort();
+    }
+    if (zun::Failed(zunhost::remote::StartSide(root.get(), std::move(socket), &connection)))
+      std::abort();
+  }
+  zun::InterfacePtr<zun::IServiceLocator> root;
+  zunhost::remote::ProxyStubRegistration registration;
+  Connection* connection = nullptr;
+};
+
+// The client's proxy of the server's scheduler, made through the remote
+// service locator.
+struct SchedulerRig {
+  SchedulerRig() {
+    SeqPacketSocket mine, theirs;
+    if (zun::Failed(SeqPacketSocket::Pair(&mine, &theirs))) std::abort();
+    auto offered = zun::InterfacePtr<SchedulerLocator>::Adopt(new SchedulerLocator());
+    server = new SchedulerSide(std::move(theirs), offered.get());
+    client = new SchedulerSide(std::move(mine));
+    if (zun::Failed(zunhost::remote::GetRemoteService(client->connection, &scheduler)))
+      std::abort();
+  }
+  SchedulerSide* server;
+  SchedulerSide* client;
+  zun::IScheduler* scheduler = nullptr;
+};
+
+// Lives until the process ends, as the other rigs.
+SchedulerRig& Scheduler() {
+  static SchedulerRig* rig = new SchedulerRig();
   return *rig;
 }
 
@@ -175,11 +299,40 @@ void BM_Grpc_NullCall_Threads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void BM_Scheduler_NullCall(benchmark::State& state) {
+  zun::IScheduler* scheduler = Scheduler().scheduler;
+  Latency(state, [&] {
+    if (scheduler->StartScheduling() != zun::results::kOk) std::abort();
+  });
+}
+
+void BM_Scheduler_GetReceiverIds1000(benchmark::State& state) {
+  zun::IScheduler* scheduler = Scheduler().scheduler;
+  std::vector<zun::ReceiverId> ids;
+  ids.reserve(kIds);
+  Latency(state, [&] {
+    ids.clear();
+    if (scheduler->GetReceiverIds(&ids) != zun::results::kOk || ids.size() != kIds) std::abort();
+  });
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kIds * kIdSize));
+}
+
+void BM_Scheduler_NullCall_Threads(benchmark::State& state) {
+  zun::IScheduler* scheduler = Scheduler().scheduler;
+  for (auto _ : state) {
+    if (scheduler->StartScheduling() != zun::results::kOk) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_Zun_NullCall)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Grpc_NullCall)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Zun_1000Ids)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Grpc_1000Ids)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Zun_NullCall_Threads)->Threads(8)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Grpc_NullCall_Threads)->Threads(8)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_Scheduler_NullCall)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_Scheduler_GetReceiverIds1000)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_Scheduler_NullCall_Threads)->Threads(8)->MinTime(2)->UseRealTime();
 
 }  // namespace

@@ -103,6 +103,21 @@ int main(int argc, char** argv) {
       DiskPartitionLocation location{1, 2};
       p->GetLocation(&location);
     });
+    ok &= Emit<IProxyResolver>(dir, "resolve-proxies", s, targets, [](IProxyResolver* p) {
+      const Endpoint target{wstring_t(u"h\u00f4te.example"), 443};
+      std::vector<ProxySettings> proxies{Proxy(u"a", 1, u"Ren\u00e9", u"p"),
+                                         Proxy(u"b", 2, u"\u5f20", u"\U0001F511")};
+      p->ResolveProxies(&target, 3, &proxies);
+    });
+    ok &= Emit<IProxyResolver>(dir, "update-proxy", s, targets, [](IProxyResolver* p) {
+      ProxySettings settings = Proxy(u"proxy", 8080, u"user", u"secret", 1);
+      p->UpdateProxySettings(&settings);
+    });
+    ok &= Emit<IMailSender>(dir, "send-mail", s, targets, [](IMailSender* p) {
+      p->SendMail({{1, wstring_t(u"a@example.org"), wstring_t(u"Andr\u00e9")}},
+                  wstring_t(u"subject"), wstring_t(u"body"),
+                  {{wstring_t(u"/tmp/a.txt"), wstring_t(u"a")}});
+    });
     targets.scheduler.receivers.clear();
     s.connection->Clear();
   }

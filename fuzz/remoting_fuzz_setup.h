@@ -1,17 +1,18 @@
 // What the remoting stub fuzz target and its corpus tool share: the module's
-// proxy/stub factory table behind a loopback connection, on test services
-// whose serializer knows the schedules and disk records, and fake real
-// objects behind the stubs, made afresh for each input.
+// proxy/stub factory tables (class 0x2839fb5e and 0x3d9491cc) behind a
+// loopback connection, on test services whose serializer knows the
+// schedules, the disk records and the module metainfo table's records, and
+// fake real objects behind the stubs, made afresh for each input.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "remoting/source/factories/module_ps_factory_table.h"
 #include "remoting/source/interfaces/tests/fake_objects.h"
+#include "remoting/source/network_ps/tests/network_fakes.h"
+#include "remoting/source/network_ps/tests/network_ps_services.h"
 #include "remoting/source/testing/loopback_connection.h"
-#include "remoting/source/testing/remoting_services.h"
 
 namespace zun::fuzz {
 
@@ -29,7 +30,9 @@ inline constexpr iid_t kFuzzedInterfaces[] = {IServiceLocator::kIid,
                                               ILogicalDriveEnumerator::kIid,
                                               IPhysicalDisk::kIid,
                                               IPhysicalDiskEnumerator::kIid,
-                                              IScheduleReceiver::kIid};
+                                              IScheduleReceiver::kIid,
+                                              IProxyResolver::kIid,
+                                              IMailSender::kIid};
 inline constexpr std::size_t kFuzzedInterfaceCount =
     sizeof(kFuzzedInterfaces) / sizeof(kFuzzedInterfaces[0]);
 
@@ -64,6 +67,8 @@ struct FakeTargets {
   FakePhysicalDisk disk;
   FakeEnumerator<IPhysicalDiskEnumerator, IPhysicalDisk> disks;
   FakeReceiver receiver;
+  FakeProxyResolver resolver;
+  FakeMailSender mail;
 
   FakeTargets() {
     partition.drive = &drive;
@@ -76,6 +81,7 @@ struct FakeTargets {
     drives.items = {&drive};
     disk.partitions = &partitions;
     disks.items = {&disk};
+    resolver.answer = {Proxy(u"proxy", 8080, u"user", u"password")};
   }
   // The target of interface `iid` and its number of ordinary methods.
   IObject* Target(iid_t iid, std::uint16_t* methods) {
@@ -100,6 +106,10 @@ struct FakeTargets {
         return *methods = 5, &disk;
       case IPhysicalDiskEnumerator::kIid:
         return *methods = 3, &disks;
+      case IProxyResolver::kIid:
+        return *methods = 2, &resolver;
+      case IMailSender::kIid:
+        return *methods = 1, &mail;
       default:
         return *methods = 1, &receiver;
     }
@@ -110,14 +120,10 @@ struct FakeTargets {
 struct RemotingFuzzServices {
   RemotingFuzzServices() {
     if (Failed(locator.Start())) __builtin_trap();
-    ModulePSFactoryTable* made = nullptr;
-    if (Failed(CreateObject(&locator, &made))) __builtin_trap();
-    table = InterfacePtr<ModulePSFactoryTable>::Adopt(made);
-    connection = std::make_unique<LoopbackConnection>(table.get());
+    connection = std::make_unique<LoopbackConnection>(locator.ps_registry.get());
   }
 
-  RemotingLocator locator;
-  InterfacePtr<ModulePSFactoryTable> table;
+  NetworkLocator locator;
   std::unique_ptr<LoopbackConnection> connection;
 };
 

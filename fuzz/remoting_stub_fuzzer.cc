@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     targets.locator.scheduler.receivers.clear();
     s.connection->Clear();
     if (targets.scheduler.refs() != 0 || targets.disk.refs() != 0 || targets.drive.refs() != 0 ||
-        targets.partition.refs() != 0)
+        targets.partition.refs() != 0 || targets.resolver.refs() != 0 || targets.mail.refs() != 0)
       std::abort();
   }
   return 0;

@@ -35,7 +35,5 @@ ZUN_NOT_BUILT(ProfileEnumeratorModule::GetObjectFactory)
 ZUN_NOT_BUILT(zunGetObjectFactory_PerformanceManager)
 ZUN_NOT_BUILT(zunGetObjectFactory_HardwareInfo)
 ZUN_NOT_BUILT(PackedIoModule::GetObjectFactory)
-ZUN_NOT_BUILT(zunGetObjectFactory_HardwareInfo2)
-ZUN_NOT_BUILT(zunGetObjectFactory_FileIoProxy)
 
 }  // namespace zun::module

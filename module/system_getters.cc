@@ -2,6 +2,8 @@
 #include "module/component_getters.h"
 #include "data_storage/storage_component/storage_factory_getter.h"
 #include "remoting/source/factories/module_ps_factory_table.h"
+#include "remoting/source/host_objects/file_io_proxy_getter.h"
+#include "remoting/source/network_ps/hardware_info2_getter.h"
 #include "zun/rtl/static_factory.h"
 #include "zun/source/system/root/root_service_locator.h"
 
@@ -11,6 +13,19 @@ namespace zun::module {
 result_t GetObjectFactory_PSFactoryRegistry(IServiceLocator* locator, clsid_t class_id,
                                             IObjectFactory** factory) {
   return remoting::GetPSFactoryTableFactory(locator, class_id, factory);
+}
+
+// The proxy/stub factory table of the proxy resolver and the mail sender, and
+// the module metainfo table.
+result_t zunGetObjectFactory_HardwareInfo2(IServiceLocator* locator, clsid_t class_id,
+                                           IObjectFactory** factory) {
+  return remoting::GetHardwareInfo2Factory(locator, class_id, factory);
+}
+
+// The file factories over host objects and the host object proxies.
+result_t zunGetObjectFactory_FileIoProxy(IServiceLocator* locator, clsid_t class_id,
+                                         IObjectFactory** factory) {
+  return remoting::GetFileIoProxyFactory(locator, class_id, factory);
 }
 
 result_t GetObjectFactory_storage(IServiceLocator* locator, clsid_t class_id,

@@ -43,6 +43,8 @@ const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0x6332d8fd,
                                        0x3d3c6b28,
                                        0xa762e747,
+                                       0x3d9491cc,
+                                       0xb25dc118,
                                        0x9ec3658a,
                                        0xd175b2a3,
                                        0x50bcfefb,
@@ -52,6 +54,12 @@ const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0x6df6c1d8,
                                        0x3138f78d,
                                        0x51efb850};
+
+// Served only to a locator that offers the host's object system: without one
+// the getter answers a failure of its own, not "not implemented".
+const std::set<zun::clsid_t> kNeedHostObjects = {0x621f0cf0, 0x75dbfb2a, 0x311e10a1,
+                                                 0xd008f851, 0x20318c3d, 0x869ef196,
+                                                 0x325e6bc8, 0x119ee611, 0x025856de};
 
 std::string DefinedDynamicSymbols(const char* path) {
   std::string command = std::string("nm -D --defined-only ") + path;
@@ -109,7 +117,10 @@ TEST_F(ModuleTest, EveryClassIdReachesItsGetter) {
       ++ids;
       zun::IObjectFactory* first = reinterpret_cast<zun::IObjectFactory*>(0x1);
       const zun::result_t r = get_(nullptr, id, &first);
-      if (kBuilt.count(id)) {
+      if (kNeedHostObjects.count(id)) {
+        EXPECT_TRUE(zun::Failed(r) && r != zun::results::kNotImplemented) << std::hex << id;
+        EXPECT_EQ(first, nullptr);
+      } else if (kBuilt.count(id)) {
         ASSERT_EQ(r, zun::results::kOk) << std::hex << id;
         zun::IObjectFactory* second = nullptr;
         ASSERT_EQ(get_(nullptr, id, &second), zun::results::kOk);

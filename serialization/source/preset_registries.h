@@ -17,10 +17,14 @@ namespace zun::services {
 // other class id.
 std::span<const SerializationDescriptor* const> PresetSet(clsid_t class_id) noexcept;
 
-template <clsid_t ClassId>
+// Where a preset class finds its set: PresetSet for the classes above;
+// other components name a function of their own for theirs.
+using PresetSetSource = std::span<const SerializationDescriptor* const> (*)(clsid_t) noexcept;
+
+template <clsid_t ClassId, PresetSetSource kSet = &PresetSet>
 class PresetMetaInfoRegistry final
-    : public ServiceObject<PresetMetaInfoRegistry<ClassId>, IMetaInfoRegistry> {
-  using Base = ServiceObject<PresetMetaInfoRegistry<ClassId>, IMetaInfoRegistry>;
+    : public ServiceObject<PresetMetaInfoRegistry<ClassId, kSet>, IMetaInfoRegistry> {
+  using Base = ServiceObject<PresetMetaInfoRegistry<ClassId, kSet>, IMetaInfoRegistry>;
 
  public:
   explicit PresetMetaInfoRegistry(IServiceLocator* locator) : Base(locator) {}
@@ -29,7 +33,7 @@ class PresetMetaInfoRegistry final
   // the creation.
   result_t Construct() {
     if (result_t r = table_.Initialise(); Failed(r)) return r;
-    for (const SerializationDescriptor* d : PresetSet(ClassId)) {
+    for (const SerializationDescriptor* d : kSet(ClassId)) {
       if (result_t r = table_.Register(d, this->tracer()); Failed(r)) return r;
     }
     return results::kOk;

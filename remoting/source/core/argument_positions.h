@@ -125,15 +125,23 @@ struct WideStringList {
   }
 };
 
-struct ScheduleList {
-  using Value = std::vector<ScheduleDescriptor>;
+// A vector of described records. The row names the element descriptor, so
+// elements are found even when no registry of the serializer holds their
+// type.
+template <class T>
+struct RecordList {
+  using Value = std::vector<T>;
   using Storage = Value;
   using InParam = const Value&;
   static constexpr FieldDescriptor Row(std::size_t offset) noexcept {
-    return ValueRow(SerializationIdOf<ScheduleDescriptor>(), wire::kRecordVectorFlags, offset,
-                    sizeof(Value), &kVectorOperations<ScheduleDescriptor>);
+    FieldDescriptor row = ValueRow(SerializationIdOf<T>(), wire::kRecordVectorFlags, offset,
+                                   sizeof(Value), &kVectorOperations<T>);
+    row.descriptor = DescriptorOf<T>();
+    return row;
   }
 };
+
+using ScheduleList = RecordList<ScheduleDescriptor>;
 
 // A schedule of any kind (a ScheduleBase or a type derived from it). The
 // stub owns what it reads; the caller's object is read into in place when
@@ -331,7 +339,7 @@ struct InOutIdVector : PositionDefaults {
   }
 };
 
-// ---- A record carried as an object by id, both ways ----
+// ---- A record carried as an object by id ----
 
 // The serializer reads the record in place. A reply that names no record
 // leaves the caller's record untouched; a request that names none gives the
@@ -348,22 +356,31 @@ struct RecordSlot {
   RecordSlot& operator=(const RecordSlot&) = delete;
 };
 
-template <class T>
-struct InOutRecord : PositionDefaults {
+// The caller's record goes in the request; with kInReply the reply carries
+// it back into the caller's record (the method gets T*), without it the
+// method only reads it (const T*).
+template <class T, bool kInReply>
+struct RecordPosition : PositionDefaults {
   using Slot = RecordSlot<T>;
-  using Param = T*;
+  using Param = std::conditional_t<kInReply, T*, const T*>;
   static constexpr FieldDescriptor Row(std::size_t offset) noexcept {
     return ValueRow(SerializationIdOf<T>(), wire::kObjectByIdFlags, offset, sizeof(ObjectById));
   }
   static constexpr FieldDescriptor RequestRow(std::size_t offset) noexcept { return Row(offset); }
-  static constexpr FieldDescriptor ReplyRow(std::size_t offset) noexcept { return Row(offset); }
+  static constexpr FieldDescriptor ReplyRow(std::size_t offset) noexcept {
+    return kInReply ? Row(offset) : PlaceholderRow(offset);
+  }
   static bool Missing(Param param) noexcept { return param == nullptr; }
   static void Bind(Slot& slot, Param param) noexcept {
-    slot.caller = param;
-    slot.pair.object = param;
+    // A record that only goes out is only read from.
+    slot.caller = const_cast<T*>(param);
+    slot.pair.object = slot.caller;
   }
   static result_t ProxyReceive(Slot& slot, const MarshalContext&, IAllocator*) noexcept {
-    return Refuse(slot, slot.caller);
+    if constexpr (kInReply)
+      return Refuse(slot, slot.caller);
+    else
+      return results::kOk;
   }
   static result_t StubReceive(Slot& slot, const MarshalContext&, IAllocator*) noexcept {
     const result_t r = Refuse(slot, &slot.own);
@@ -373,8 +390,8 @@ struct InOutRecord : PositionDefaults {
   static Param StubArg(Slot& slot) noexcept { return static_cast<T*>(slot.pair.object); }
 
   // The serializer makes a new object only for a type derived from the
-  // record's, and no descriptor of this module derives from a disk record:
-  // such an object could not even be destroyed as the type it is.
+  // record's, and no descriptor of this module derives from a carried
+  // record: such an object could not even be destroyed as the type it is.
   static result_t Refuse(Slot& slot, T* expected) noexcept {
     if (!slot.pair.object || slot.pair.object == expected) return results::kOk;
     ZUN_INTERNAL_CHECK_FAILED();
@@ -382,5 +399,10 @@ struct InOutRecord : PositionDefaults {
     return results::kInvalidType;
   }
 };
+
+template <class T>
+using InOutRecord = RecordPosition<T, true>;
+template <class T>
+using InRecord = RecordPosition<T, false>;
 
 }  // namespace zun::remoting::marshal

@@ -9,38 +9,28 @@
 
 namespace zun::remoting {
 
-namespace {
-
-template <const PSInterfaceEntry& kEntry>
-result_t MakeFactory(IServiceLocator* locator, IObject** out) {
-  return InterfacePSFactory::Create(locator, kEntry, out);
-}
-
-}  // namespace
-
 // Constant data: the ids are the interfaces' own; each entry's creator
 // makes the factory over that interface's PSInterfaceEntry.
 constinit const std::array<FactoryTableEntry, 10> ModulePSFactoryTable::kTableEntries{{
-    {IServiceLocator::kIid, &MakeFactory<kServiceLocatorEntry>},
-    {IScheduler::kIid, &MakeFactory<kSchedulerEntry>},
-    {ITaskHandle::kIid, &MakeFactory<kTaskHandleEntry>},
-    {IDiskPartition::kIid, &MakeFactory<kDiskPartitionEntry>},
-    {IDiskPartitionEnumerator::kIid, &MakeFactory<kDiskPartitionEnumeratorEntry>},
-    {IDiskInformation::kIid, &MakeFactory<kDiskInformationEntry>},
-    {ILogicalDrive::kIid, &MakeFactory<kLogicalDriveEntry>},
-    {ILogicalDriveEnumerator::kIid, &MakeFactory<kLogicalDriveEnumeratorEntry>},
-    {IPhysicalDisk::kIid, &MakeFactory<kPhysicalDiskEntry>},
-    {IPhysicalDiskEnumerator::kIid, &MakeFactory<kPhysicalDiskEnumeratorEntry>},
+    {IServiceLocator::kIid, &MakeInterfacePSFactory<kServiceLocatorEntry>},
+    {IScheduler::kIid, &MakeInterfacePSFactory<kSchedulerEntry>},
+    {ITaskHandle::kIid, &MakeInterfacePSFactory<kTaskHandleEntry>},
+    {IDiskPartition::kIid, &MakeInterfacePSFactory<kDiskPartitionEntry>},
+    {IDiskPartitionEnumerator::kIid, &MakeInterfacePSFactory<kDiskPartitionEnumeratorEntry>},
+    {IDiskInformation::kIid, &MakeInterfacePSFactory<kDiskInformationEntry>},
+    {ILogicalDrive::kIid, &MakeInterfacePSFactory<kLogicalDriveEntry>},
+    {ILogicalDriveEnumerator::kIid, &MakeInterfacePSFactory<kLogicalDriveEnumeratorEntry>},
+    {IPhysicalDisk::kIid, &MakeInterfacePSFactory<kPhysicalDiskEntry>},
+    {IPhysicalDiskEnumerator::kIid, &MakeInterfacePSFactory<kPhysicalDiskEnumeratorEntry>},
 }};
 
 constinit const std::array<FactoryTableEntry, 1> ModulePSFactoryTable::kFurtherEntries{{
-    {IScheduleReceiver::kIid, &MakeFactory<kScheduleReceiverEntry>},
+    {IScheduleReceiver::kIid, &MakeInterfacePSFactory<kScheduleReceiverEntry>},
 }};
 
 result_t ModulePSFactoryTable::Construct() {
-  if (result_t r = registry_.RegisterTable(kTableEntries.data(), kTableEntries.size()); Failed(r))
-    return r;
-  return registry_.RegisterTable(kFurtherEntries.data(), kFurtherEntries.size());
+  if (result_t r = AddEntries(kTableEntries.data(), kTableEntries.size()); Failed(r)) return r;
+  return AddEntries(kFurtherEntries.data(), kFurtherEntries.size());
 }
 
 result_t GetPSFactoryTableFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {

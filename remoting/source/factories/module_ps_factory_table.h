@@ -8,13 +8,11 @@
 
 #include <array>
 
-#include "zun/rtl/object.h"
-#include "zun/source/system/factory_registry.h"
-#include "zun/system/ps_factory_registry.h"
+#include "remoting/source/factories/ps_factory_table.h"
 
 namespace zun::remoting {
 
-class ModulePSFactoryTable final : public ServiceObject<ModulePSFactoryTable, IPSFactoryRegistry> {
+class ModulePSFactoryTable final : public PSFactoryTable<ModulePSFactoryTable> {
  public:
   static constexpr clsid_t kClassId = class_ids::kPSFactoryRegistry;
 
@@ -25,23 +23,9 @@ class ModulePSFactoryTable final : public ServiceObject<ModulePSFactoryTable, IP
   // pass across.
   static const std::array<FactoryTableEntry, 1> kFurtherEntries;
 
-  explicit ModulePSFactoryTable(IServiceLocator* locator) : ServiceObject(locator) {}
+  explicit ModulePSFactoryTable(IServiceLocator* locator) : PSFactoryTable(locator) {}
   // Adds the entries; an id that is there twice fails with 0x8000004d.
   result_t Construct();
-
-  result_t RegisterFactory(iid_t id, IObject* factory) noexcept override {
-    return registry_.Register(id, factory);
-  }
-  result_t UnregisterFactory(iid_t id) noexcept override { return registry_.Unregister(id); }
-  result_t GetFactory(iid_t id, IObject** out) noexcept override {
-    return registry_.Get(locator(), id, out);
-  }
-  result_t GetFactoryIds(std::vector<iid_t>* ids) noexcept override {
-    return registry_.AppendIds(ids);
-  }
-
- private:
-  services::FactoryRegistry registry_;
 };
 
 // The getter of the table's class: 0 and the static factory of 0x2839fb5e,

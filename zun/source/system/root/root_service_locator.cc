@@ -1,6 +1,7 @@
 #include "zun/source/system/root/root_service_locator.h"
 
 #include <array>
+#include <new>
 
 #include "zun/rtl/exception.h"
 #include "zun/rtl/trace_formatter.h"
@@ -188,12 +189,18 @@ result_t RootCore::GetInterface(iid_t iid, std::uint32_t param, void** out) noex
     r = standard_services_.Lookup(iid, 0, out);
     if (r != results::kNoInterface) return r;
   }
-  {
+  // The added locators are asked without the lock: one may make an object
+  // that asks the root for its services on the same thread.
+  std::vector<InterfacePtr<IServiceLocator>> locators;
+  try {
     std::lock_guard guard(locators_lock_);
-    for (const auto& locator : locators_) {
-      r = locator->GetInterface(iid, param, out);
-      if (r != results::kNoInterface) return r;
-    }
+    locators = locators_;
+  } catch (const std::bad_alloc&) {
+    return results::kOutOfMemory;
+  }
+  for (const auto& locator : locators) {
+    r = locator->GetInterface(iid, param, out);
+    if (r != results::kNoInterface) return r;
   }
   return services_.Lookup(iid, 0, out);
 }
