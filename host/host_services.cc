@@ -94,9 +94,10 @@ result_t HostServices::QueryInterface(iid_t iid, void** out) {
   return results::kOk;
 }
 
-result_t HostServices::GetInterface(iid_t iid, std::uint32_t, void** out) {
+result_t HostServices::GetInterface(iid_t iid, std::uint32_t param, void** out) {
   if (iid == zun::IAllocator::kIid) return allocator_->QueryInterface(iid, out);
   if (iid == zun::ITracer::kIid) return tracer_->QueryInterface(iid, out);
+  if (more_) return more_->GetInterface(iid, param, out);
   *out = nullptr;
   return results::kNoInterface;
 }

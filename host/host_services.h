@@ -28,6 +28,10 @@ class HostServices final : public zun::IServiceLocator {
   // References the module holds on the host's services right now.
   std::uint32_t outstanding() const;
 
+  // Ids the host's own services do not answer go to `more` (null: none). Not
+  // held: it must outlive its use here.
+  void Offer(zun::IServiceLocator* more) { more_ = more; }
+
  private:
   class Allocator;
   class Tracer;
@@ -35,6 +39,7 @@ class HostServices final : public zun::IServiceLocator {
   std::atomic<std::uint32_t> count_{0};
   Allocator* allocator_;
   Tracer* tracer_;
+  zun::IServiceLocator* more_ = nullptr;
 };
 
 }  // namespace zunhost

@@ -135,6 +135,8 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps,
   if (descriptor) JsonRoad(module, root, steps, descriptor);
   if (descriptor) RegistryRoad(root, steps, descriptor);
   SchedulerRoad(module, root, steps);
+  RemoteRoad(module, root, steps);
+  HostObjectsRoad(module, root, steps);
   if (allocator) allocator->Release();
   if (serializer) serializer->Release();
   if (registry) registry->Release();

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "host/counting_receiver.h"
 #include "host/steps.h"
 #include "host/storage/file_persistent_storage.h"
 #include "zun/data_storage/date_time.h"
@@ -18,41 +19,6 @@
 #include "zun/system/shutdown.h"
 
 namespace zunhost {
-namespace {
-
-// A receiver that counts the firings it is given.
-class CountingReceiver final : public zun::IScheduleReceiver {
- public:
-  std::uint32_t AddRef() override { return ++refs_; }
-  std::uint32_t Release() override { return --refs_; }
-  zun::result_t QueryInterface(zun::iid_t iid, void** out) override {
-    if (iid != 0 && iid != zun::IScheduleReceiver::kIid)
-      return *out = nullptr, zun::results::kNoInterface;
-    *out = this;
-    AddRef();
-    return zun::results::kOk;
-  }
-  zun::result_t ProcessScheduleEvent(std::uint32_t schedule_id) override {
-    std::lock_guard guard(lock_);
-    if (schedule_id == kScheduleId) ++firings_;
-    fired_.notify_all();
-    return zun::results::kOk;
-  }
-  // False when no firing came within `ms`.
-  bool WaitForFiring(int ms) {
-    std::unique_lock guard(lock_);
-    return fired_.wait_for(guard, std::chrono::milliseconds(ms), [&] { return firings_ > 0; });
-  }
-  std::uint32_t refs() const { return refs_; }
-
-  static constexpr std::uint32_t kScheduleId = 7;
-
- private:
-  std::atomic<std::uint32_t> refs_{0};
-  std::mutex lock_;
-  std::condition_variable fired_;
-  int firings_ = 0;
-};
 
 std::uint64_t Now() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
@@ -60,6 +26,8 @@ std::uint64_t Now() {
       std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count() / 100;
   return zun::datetime::DateTime::kUnixEpoch + static_cast<std::uint64_t>(ticks);
 }
+
+namespace {
 
 std::string FileText(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -103,5 +103,9 @@ bool TraceFilesHaveHeader(const std::string& dir);
 // A schedule set through the module's scheduler, delivered and stored in a
 // persistent storage file the host offers through `root`.
 void SchedulerRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
+// The scheduler of a second host process, driven across a connection.
+void RemoteRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
+// A real file opened through the module's file factory over host objects.
+void HostObjectsRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 
 }  // namespace zunhost

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "host/host_services.h"
+#include "host/objects/host_object_system.h"
+#include "host/objects/host_services.h"
 #include "host/selftest.h"
 #include "zun/module.h"
 #include "zun/module_classes.h"
@@ -27,17 +30,29 @@ std::string Text(zun::result_t code) {
 
 namespace {
 
-std::string DefaultModulePath(const char* argv0) {
+// This program's file (not /proc/self/exe itself: under a tool such as
+// valgrind that names the tool, while readlink answers the program).
+std::string ProgramPath(const char* argv0) {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string dir = n > 0 ? std::string(self, n) : std::string(argv0);
-  auto slash = dir.rfind('/');
-  dir = slash == std::string::npos ? "." : dir.substr(0, slash);
+  return n > 0 ? std::string(self, n) : std::string(argv0);
+}
+
+std::string DefaultModulePath(const std::string& program) {
+  auto slash = program.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : program.substr(0, slash);
   return dir + "/Corvane_services.so";
 }
 
 int ListClasses(const Module& module) {
   HostServices services;
+  // The host's object system, which the file factories and host object
+  // proxies are served for.
+  zun::host::HostObjectSystem objects({});
+  zun::IServiceLocator* host_objects = nullptr;
+  if (zun::Succeeded(zun::host::CreateHostObjectsLocator(&objects, &services, module.get_factory,
+                                                         &host_objects)))
+    services.Offer(host_objects);
   for (const zun::ModuleComponent& component : zun::kModuleComponents) {
     for (zun::clsid_t id : component.class_ids) {
       zun::IObjectFactory* factory = nullptr;
@@ -46,6 +61,8 @@ int ListClasses(const Module& module) {
                   Text(r).c_str());
     }
   }
+  services.Offer(nullptr);
+  if (host_objects) host_objects->Release();
   return 0;
 }
 
@@ -58,7 +75,8 @@ int Usage() {
 }  // namespace zunhost
 
 int main(int argc, char** argv) {
-  std::string path = zunhost::DefaultModulePath(argv[0]);
+  const std::string program = zunhost::ProgramPath(argv[0]);
+  std::string path = zunhost::DefaultModulePath(program);
   int arg = 1;
   std::string trace_dir;
   while (arg + 1 < argc && argv[arg][0] == '-') {
@@ -71,7 +89,9 @@ int main(int argc, char** argv) {
     }
     arg += 2;
   }
-  if (arg + 1 != argc) return zunhost::Usage();
+  // The self test's second process: "serve-scheduler FD".
+  const bool serving = arg + 2 == argc && std::strcmp(argv[arg], "serve-scheduler") == 0;
+  if (arg + 1 != argc && !serving) return zunhost::Usage();
   const std::string command = argv[arg];
 
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -81,7 +101,8 @@ int main(int argc, char** argv) {
   }
   zunhost::Module module{
       reinterpret_cast<zunGetObjectFactory_t>(dlsym(handle, "zunGetObjectFactory")),
-      reinterpret_cast<zunCanUnloadModule_t>(dlsym(handle, "zunCanUnloadModule"))};
+      reinterpret_cast<zunCanUnloadModule_t>(dlsym(handle, "zunCanUnloadModule")), path.c_str(),
+      program.c_str()};
   if (!module.get_factory || !module.can_unload) {
     std::fprintf(stderr, "zunhost: %s lacks the module exports\n", path.c_str());
     return 1;
@@ -92,6 +113,8 @@ int main(int argc, char** argv) {
     status = zunhost::ListClasses(module);
   else if (command == "selftest")
     status = zunhost::SelfTest(module, trace_dir);
+  else if (serving)
+    status = zunhost::ServeScheduler(module, std::atoi(argv[arg + 1]));
   else
     status = zunhost::Usage();
 

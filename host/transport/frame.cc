@@ -28,19 +28,20 @@ std::uint64_t Get64(const std::uint8_t* p) noexcept {
   return v;
 }
 
-// What each kind allows of the fields it does not use.
-bool FieldsFit(const FrameHeader& h) noexcept {
-  switch (h.kind) {
+// What each kind allows of the fields it does not use. Taken field by field
+// rather than as the structure, whose padding bytes are never written: a
+// comparison the compiler merges across them would read undefined bytes.
+bool FieldsFit(FrameKind kind, std::uint16_t method_id, zun::result_t result, std::uint64_t call_id,
+               std::uint64_t handle, std::uint32_t payload_size) noexcept {
+  switch (kind) {
     case FrameKind::kRequest:
-      return h.call_id != 0 && h.handle != 0 && h.result == 0;
+      return call_id != 0 && handle != 0 && result == 0;
     case FrameKind::kReply:
-      return h.call_id != 0 && h.handle == 0 && h.method_id == 0 && h.result >= 0;
+      return call_id != 0 && handle == 0 && method_id == 0 && result >= 0;
     case FrameKind::kError:
-      return h.call_id != 0 && h.handle == 0 && h.method_id == 0 && h.result < 0 &&
-             h.payload_size == 0;
+      return call_id != 0 && handle == 0 && method_id == 0 && result < 0 && payload_size == 0;
     case FrameKind::kRelease:
-      return h.call_id == 0 && h.handle != 0 && h.method_id == 0 && h.result == 0 &&
-             h.payload_size == 0;
+      return call_id == 0 && handle != 0 && method_id == 0 && result == 0 && payload_size == 0;
     case FrameKind::kContinuation:
       break;
   }
@@ -97,17 +98,23 @@ FrameError DecodeHeader(const std::uint8_t* message, std::size_t size, std::uint
   if (kind < static_cast<std::uint8_t>(FrameKind::kRequest) ||
       kind > static_cast<std::uint8_t>(FrameKind::kRelease))
     return FrameError::kBadKind;
-  FrameHeader h;
-  h.kind = static_cast<FrameKind>(kind);
-  h.method_id = Get16(message + 2);
-  h.result = static_cast<zun::result_t>(Get32(message + 4));
-  h.call_id = Get64(message + 8);
-  h.handle = Get64(message + 16);
-  h.payload_size = Get32(message + 24);
-  if (Get32(message + 28) != 0 || !FieldsFit(h)) return FrameError::kBadFields;
-  if (h.payload_size > max_payload) return FrameError::kTooLarge;
-  if (size - kHeaderSize > h.payload_size) return FrameError::kExcessBytes;
-  *out = h;
+  const auto frame_kind = static_cast<FrameKind>(kind);
+  const std::uint16_t method_id = Get16(message + 2);
+  const auto result = static_cast<zun::result_t>(Get32(message + 4));
+  const std::uint64_t call_id = Get64(message + 8);
+  const std::uint64_t handle = Get64(message + 16);
+  const std::uint32_t payload_size = Get32(message + 24);
+  if (Get32(message + 28) != 0 ||
+      !FieldsFit(frame_kind, method_id, result, call_id, handle, payload_size))
+    return FrameError::kBadFields;
+  if (payload_size > max_payload) return FrameError::kTooLarge;
+  if (size - kHeaderSize > payload_size) return FrameError::kExcessBytes;
+  out->kind = frame_kind;
+  out->method_id = method_id;
+  out->result = result;
+  out->call_id = call_id;
+  out->handle = handle;
+  out->payload_size = payload_size;
   return FrameError::kNone;
 }
 
