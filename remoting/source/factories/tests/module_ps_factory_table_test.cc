@@ -4,6 +4,7 @@
 #include "remoting/source/factories/interface_ps_factory.h"
 #include "remoting/source/factories/module_ps_factory_table.h"
 #include "remoting/source/interfaces/carried_interfaces.h"
+#include "remoting/source/testing/factory_table_fixture.h"
 #include "remoting/source/testing/remoting_services.h"
 #include "zun/remoting/disk_information.h"
 #include "zun/rtl/live_objects.h"
@@ -14,36 +15,8 @@
 namespace zun::remoting::testing {
 namespace {
 
-class FactoryTableTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    live_ = LiveObjects::Count();
-    ASSERT_EQ(locator_.Start(), results::kOk);
-    IObjectFactory* factory = nullptr;
-    ASSERT_EQ(GetPSFactoryTableFactory(nullptr, class_ids::kPSFactoryRegistry, &factory),
-              results::kOk);
-    ASSERT_EQ(factory->CreateInstance(&locator_, IPSFactoryRegistry::kIid, table_.OutVoid()),
-              results::kOk);
-  }
-  void TearDown() override {
-    table_.reset();
-    locator_.Stop();
-    EXPECT_EQ(LiveObjects::Count(), live_);
-    EXPECT_EQ(locator_.outstanding(), 0u);
-    EXPECT_EQ(locator_.allocator.live_blocks(), 0);
-  }
-  InterfacePtr<IPSFactory> Factory(iid_t iid) {
-    InterfacePtr<IObject> object;
-    EXPECT_EQ(table_->GetFactory(iid, object.Out()), results::kOk);
-    InterfacePtr<IPSFactory> factory;
-    if (object) object.As(factory);
-    return factory;
-  }
-
-  RemotingLocator locator_;
-  InterfacePtr<IPSFactoryRegistry> table_;
-  std::uint32_t live_ = 0;
-};
+using FactoryTableTest =
+    FactoryTableFixture<&GetPSFactoryTableFactory, class_ids::kPSFactoryRegistry>;
 
 TEST_F(FactoryTableTest, ServesTheTenInterfacesAndTheReceiver) {
   std::vector<iid_t> ids;

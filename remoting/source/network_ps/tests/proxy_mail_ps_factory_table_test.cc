@@ -8,6 +8,7 @@
 #include "remoting/source/network_ps/hardware_info2_getter.h"
 #include "remoting/source/network_ps/proxy_mail_ps_factory_table.h"
 #include "remoting/source/network_ps/tests/network_fakes.h"
+#include "remoting/source/testing/factory_table_fixture.h"
 #include "remoting/source/testing/remoting_services.h"
 #include "zun/remoting/module_metainfo_table.h"
 #include "zun/remoting/ps_factory.h"
@@ -18,36 +19,8 @@
 namespace zun::remoting::testing {
 namespace {
 
-class ProxyMailTableTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    live_ = LiveObjects::Count();
-    ASSERT_EQ(locator_.Start(), results::kOk);
-    IObjectFactory* factory = nullptr;
-    ASSERT_EQ(GetHardwareInfo2Factory(nullptr, class_ids::kProxyMailPSFactoryTable, &factory),
-              results::kOk);
-    ASSERT_EQ(factory->CreateInstance(&locator_, IPSFactoryRegistry::kIid, table_.OutVoid()),
-              results::kOk);
-  }
-  void TearDown() override {
-    table_.reset();
-    locator_.Stop();
-    EXPECT_EQ(LiveObjects::Count(), live_);
-    EXPECT_EQ(locator_.outstanding(), 0u);
-    EXPECT_EQ(locator_.allocator.live_blocks(), 0);
-  }
-  InterfacePtr<IPSFactory> Factory(iid_t iid) {
-    InterfacePtr<IObject> object;
-    EXPECT_EQ(table_->GetFactory(iid, object.Out()), results::kOk);
-    InterfacePtr<IPSFactory> factory;
-    if (object) object.As(factory);
-    return factory;
-  }
-
-  RemotingLocator locator_;
-  InterfacePtr<IPSFactoryRegistry> table_;
-  std::uint32_t live_ = 0;
-};
+using ProxyMailTableTest =
+    FactoryTableFixture<&GetHardwareInfo2Factory, class_ids::kProxyMailPSFactoryTable>;
 
 TEST_F(ProxyMailTableTest, ServesTheTwoInterfacesInItsOrder) {
   ASSERT_EQ(ProxyMailPSFactoryTable::kTableEntries.size(), 2u);
