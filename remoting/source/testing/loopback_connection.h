@@ -5,8 +5,10 @@
 // handle registered by either is reached by both. Header only.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "zun/remoting/ps_factory.h"
@@ -99,6 +101,29 @@ class LoopbackConnection final : public RemoteConnection, public RemoteObjectTab
     return stubs_.size();
   }
   std::uint32_t refs() const { return refs_; }
+
+  // Registers `object` as its owner would and makes a proxy of it here;
+  // null when either step fails.
+  template <class I>
+  InterfacePtr<I> Export(I* object) {
+    ObjectHandle handle = kNoObject;
+    void* out = nullptr;
+    if (Failed(RegisterStub(I::kIid, object, &handle)) ||
+        Failed(CreateProxy(handle, this, I::kIid, &out)))
+      return {};
+    return InterfacePtr<I>::Adopt(static_cast<I*>(out));
+  }
+  // Sends raw request bytes to a new stub of `object`, from a block of
+  // exactly their size (so a stub that reads beyond it is caught).
+  template <class I>
+  result_t Send(I* object, std::uint16_t method, const ByteVector& request, ByteVector* reply) {
+    ObjectHandle handle = kNoObject;
+    if (result_t r = RegisterStub(I::kIid, object, &handle); Failed(r)) return r;
+    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[request.size() + 1]);
+    std::copy(request.begin(), request.end(), copy.get());
+    return SendReceive(handle, method, static_cast<std::uint32_t>(request.size()),
+                       request.empty() ? nullptr : copy.get(), reply);
+  }
 
   ByteVector last_request;
   ByteVector last_reply;

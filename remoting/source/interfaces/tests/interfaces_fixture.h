@@ -56,24 +56,13 @@ class InterfacesTest : public ::testing::Test {
     return *object;
   }
 
-  // Registers `object` as the other side would and makes a proxy of it here.
   template <class I>
   InterfacePtr<I> Export(I* object) {
-    ObjectHandle handle = kNoObject;
-    EXPECT_EQ(connection_->RegisterStub(I::kIid, object, &handle), results::kOk);
-    void* out = nullptr;
-    EXPECT_EQ(connection_->CreateProxy(handle, connection_.get(), I::kIid, &out), results::kOk);
-    return InterfacePtr<I>::Adopt(static_cast<I*>(out));
+    return connection_->Export(object);
   }
-  // Sends raw request bytes to the stub of `object`.
   template <class I>
   result_t Send(I* object, std::uint16_t method, const ByteVector& request, ByteVector* reply) {
-    ObjectHandle handle = kNoObject;
-    EXPECT_EQ(connection_->RegisterStub(I::kIid, object, &handle), results::kOk);
-    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[request.size() + 1]);
-    std::copy(request.begin(), request.end(), copy.get());
-    return connection_->SendReceive(handle, method, static_cast<std::uint32_t>(request.size()),
-                                    request.empty() ? nullptr : copy.get(), reply);
+    return connection_->Send(object, method, request, reply);
   }
 
   RemotingLocator locator_;

@@ -36,22 +36,13 @@ class ProxyMailPsTest : public ::testing::Test {
     EXPECT_EQ(locator_.allocator.live_blocks(), 0);
   }
 
-  // Registers `object` as its owner would and makes a proxy of it here.
   template <class I>
   InterfacePtr<I> Export(I* object) {
-    ObjectHandle handle = kNoObject;
-    EXPECT_EQ(connection_->RegisterStub(I::kIid, object, &handle), results::kOk);
-    void* out = nullptr;
-    EXPECT_EQ(connection_->CreateProxy(handle, connection_.get(), I::kIid, &out), results::kOk);
-    return InterfacePtr<I>::Adopt(static_cast<I*>(out));
+    return connection_->Export(object);
   }
-  // Sends raw request bytes to a new stub of `object`.
   template <class I>
   result_t Send(I* object, std::uint16_t method, const Bytes& request, Bytes* reply) {
-    ObjectHandle handle = kNoObject;
-    EXPECT_EQ(connection_->RegisterStub(I::kIid, object, &handle), results::kOk);
-    return connection_->SendReceive(handle, method, static_cast<std::uint32_t>(request.size()),
-                                    request.data(), reply);
+    return connection_->Send(object, method, request, reply);
   }
 
   NetworkLocator locator_;
