@@ -6,20 +6,6 @@
 namespace zun::host {
 namespace {
 
-bool IsNumeric(HostValueType type) noexcept {
-  switch (type) {
-    case HostValueType::kInt32:
-    case HostValueType::kUInt32:
-    case HostValueType::kInt64:
-    case HostValueType::kUInt64:
-    case HostValueType::kBool:
-    case HostValueType::kDateTime:
-      return true;
-    default:
-      return false;
-  }
-}
-
 const std::u16string& EmptyText() noexcept {
   static const std::u16string empty;
   return empty;

@@ -171,6 +171,21 @@ enum class HostValueType : std::uint32_t {
   kFrameworkObject,  // `framework`: one reference, released by the reader
 };
 
+// The types whose value lives in HostValue::number.
+constexpr bool IsNumeric(HostValueType type) noexcept {
+  switch (type) {
+    case HostValueType::kInt32:
+    case HostValueType::kUInt32:
+    case HostValueType::kInt64:
+    case HostValueType::kUInt64:
+    case HostValueType::kBool:
+    case HostValueType::kDateTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One property value. Numbers and date-times live in `number` (a signed
 // value sign-extended to 64 bits), booleans as 0 or 1.
 struct HostValue {

@@ -12,20 +12,6 @@ namespace {
 using host::HostValue;
 using host::HostValueType;
 
-bool IsNumeric(HostValueType type) noexcept {
-  switch (type) {
-    case HostValueType::kInt32:
-    case HostValueType::kUInt32:
-    case HostValueType::kInt64:
-    case HostValueType::kUInt64:
-    case HostValueType::kBool:
-    case HostValueType::kDateTime:
-      return true;
-    default:
-      return false;
-  }
-}
-
 result_t ReadValue(host::HostObject* object, host::property_id_t id, HostValue* value) noexcept {
   *value = HostValue{};
   return HostCodeTranslation(object->GetProperty(id, value));
