@@ -487,7 +487,12 @@ result_t SchedulerImpl::ProcessSchedule(const FiredSchedule& fired) noexcept {
 }
 
 void SchedulerImpl::ScheduleNotDelivered(const FiredSchedule& fired) noexcept {
-  BookFailed(fired.entry_index);
+  // A dropped task is no failed delivery: it uses up no execution.
+  try {
+    schedules_.ScheduleNotDelivered(fired.entry_index);
+  } catch (...) {
+    ResultFromCaughtException(tracer(), kExceptionPrefix);
+  }
 }
 
 void SchedulerImpl::Deliver(const FiredSchedule& fired) {

@@ -326,6 +326,20 @@ result_t ScheduleSet::ScheduleFailed(std::uint32_t entry_index, ReceiverMap& rec
   return results::kOk;
 }
 
+result_t ScheduleSet::ScheduleNotDelivered(std::uint32_t entry_index) {
+  Guard guard(lock_);
+  if (entry_index >= slots_.size()) return results::kInvalidArgument;
+  ScheduleSlot& slot = slots_[entry_index];
+  if (!slot.has(marks::kFired)) return results::kOk;
+  slot.marks &= ~marks::kFired;
+  if (slot.has(marks::kDeleted)) {
+    NoteIfFree(entry_index);
+    return results::kOk;
+  }
+  Compute(entry_index);
+  return results::kOk;
+}
+
 result_t ScheduleSet::GetNearestFireTime(DateTime* nearest) {
   if (!nearest) return results::kInvalidArgument;
   Guard guard(lock_);

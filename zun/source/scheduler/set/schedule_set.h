@@ -117,6 +117,10 @@ class ScheduleSet {
   result_t ScheduleDone(std::uint32_t entry_index, DateTime delivery_time);
   // A schedule whose receiver is missing is parked until ReEnableSchedules.
   result_t ScheduleFailed(std::uint32_t entry_index, ReceiverMap& receivers);
+  // A handed-out entry that was never offered to its receiver (its delivery
+  // was dropped when scheduling stopped): it is computed again, with its
+  // count and last delivery untouched, so it fires at its next run.
+  result_t ScheduleNotDelivered(std::uint32_t entry_index);
   result_t GetNearestFireTime(DateTime* nearest);
   result_t ReEnableSchedules(const ReceiverId& receiver);
   // 0, 1 or 0x8000004A, as AdjustTimeToConditions on the entry's conditions,

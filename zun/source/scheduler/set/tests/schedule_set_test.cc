@@ -285,6 +285,29 @@ TEST_F(ScheduleSetTest, FailedDeliveries) {
   EXPECT_EQ(receiver->calls, 0);
 }
 
+TEST_F(ScheduleSetTest, ADroppedDeliveryUsesUpNothingAndFiresAgain) {
+  // A one-shot schedule whose only execution must not be spent by a stop.
+  ASSERT_EQ(Set(kR1, 1, Make<ExactTimeSchedule>([&](ExactTimeSchedule& s) {
+                  s.exactTime = Start() + kMinute;
+                  s.executionCount = 1;
+                  s.timeType = 1;
+                })),
+            results::kOk);
+  auto fired = Fire(Start() + kMinute);
+  ASSERT_EQ(fired.size(), 1u);
+  ASSERT_EQ(set().ScheduleNotDelivered(fired[0].entry_index), results::kOk);
+  const auto held = Held<ExactTimeSchedule>(kR1, 1);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->executionCount, 1u);
+  EXPECT_EQ(held->flags, 0u);
+  EXPECT_EQ(Count("schedule failed: {"), 0);
+  // Still due: the next pump hands it out again.
+  fired = Fire(Start() + kMinute);
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_EQ(fired[0].schedule_id, 1u);
+  EXPECT_EQ(set().ScheduleNotDelivered(99), results::kInvalidArgument);
+}
+
 TEST_F(ScheduleSetTest, AFailureWithoutReceiverParksUntilTheReceiverIsBack) {
   ReceiverMap receivers(&services_.tracer);
   ASSERT_EQ(Set(kR1, 1, Seconds(60)), results::kOk);
