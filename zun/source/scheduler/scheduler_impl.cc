@@ -346,6 +346,10 @@ result_t SchedulerImpl::ArmTimer() {
 }
 
 void SchedulerImpl::ProcessEventsByTimer() noexcept {
+  // A receiver may let go of the last reference to the scheduler inside its
+  // delivery: the scheduler stays until this run is over, and then goes
+  // (stopping and saving) on this thread.
+  const InterfacePtr<SchedulerImpl> keep(this);
   try {
     ZUN_SCHED_TRACE(trace_level::kDetail) << kClass << "ProcessEventsByTimer";
     {
@@ -475,6 +479,10 @@ result_t SchedulerImpl::AddCallbackTask(IThreadPool1* pool, const FiredSchedule&
 }
 
 result_t SchedulerImpl::ProcessSchedule(const FiredSchedule& fired) noexcept {
+  // A receiver may let go of the last reference to the scheduler inside its
+  // delivery: the scheduler stays until this run is over, and then goes
+  // (stopping and saving) on this thread.
+  const InterfacePtr<SchedulerImpl> keep(this);
   try {
     ZUN_SCHED_TRACE(trace_level::kDetail)
         << kClass << "ProcessSchedule: schedule " << ReceiverIdText(fired.receiver) << "."

@@ -13,9 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Face;
+using testing::FixedTimeSource;
 using testing::Hold;
 using testing::kSecond;
-using testing::FixedTimeSource;
 using testing::Receiver;
 using testing::SchedulerWorld;
 using testing::TestReceiver;
@@ -203,6 +203,39 @@ TEST(SchedulerShutdownTest, ShutdownWaitsForACallInsideAndRefusesLaterOnes) {
   // The scheduler went at Shutdown, and saved its schedule on the way.
   EXPECT_EQ(world.trace().Count("sched\tzun::scheduler::SchedulerImpl::FinalRelease exit"), 1);
   EXPECT_NE(world.FileText().find("<descriptor"), std::string::npos);
+}
+
+// The host lets go of the scheduler; a receiver holds the last reference and
+// releases it inside its delivery, on the timer's thread or on a thread of
+// the scheduler's pool. The scheduler goes once that run is over.
+TEST(SchedulerLastRelease, InsideADeliveryLetsTheRunEndFirst) {
+  for (const bool async : {false, true}) {
+    SCOPED_TRACE(async ? "asynchronous" : "synchronous");
+    SchedulerWorld world;
+    InterfacePtr<IScheduler> scheduler = world.CreateThroughFactory();
+    ASSERT_TRUE(scheduler);
+    const SchedulerSettings settings{async};
+    ASSERT_EQ(Face<ISchedulerConstruct>(scheduler)->Construct(&settings), results::kOk);
+    auto receiver = InterfacePtr<TestReceiver>::Adopt(new TestReceiver());
+    IScheduler* raw = scheduler.Detach();
+    std::atomic<bool> released{false};
+    receiver->set_on_call([&] {
+      if (!released.exchange(true)) raw->Release();
+    });
+    ASSERT_EQ(raw->AttachReceiver(Receiver(1), receiver.get()), results::kOk);
+    ExactTimeSchedule schedule;
+    schedule.timeType = kUtc;
+    schedule.exactTime = SystemTimeSource().Now() + kSecond / 5;
+    ASSERT_EQ(raw->SetSchedule(Receiver(1), 1, Hold(schedule)), results::kOk);
+    ASSERT_EQ(raw->StartScheduling(), results::kOk);
+    ASSERT_TRUE(receiver->WaitForCalls(1, 5s));
+    // Bounded: the scheduler goes on the delivering thread after the run,
+    // stopping and saving as at any last release.
+    const std::string gone = "zun::scheduler::SchedulerImpl::FinalRelease exit";
+    for (int i = 0; i < 500 && world.trace().Count(gone) == 0; ++i)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(world.trace().Count(gone), 1);
+  }
 }
 
 }  // namespace
