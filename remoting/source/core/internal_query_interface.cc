@@ -1,6 +1,6 @@
 #include "platform/check/internal_check.h"
+#include "remoting/source/core/fixed_messages.h"
 #include "remoting/source/core/proxy_calls.h"
-#include "remoting/source/core/special_messages.h"
 #include "zun/remoting/remoting_results.h"
 #include "zun/rtl/trace_formatter.h"
 
@@ -24,16 +24,16 @@ result_t InternalQueryInterface(ProxyBase& base, iid_t iid, void** out) noexcept
         << ", handle = " << base.handle() << ", queried interface = " << iid;
     return CallerResultOf(r);
   }
-  if (reply.size() < kSpecialReplySize) {
+  if (reply.size() < kFixedReplySize) {
     ZUN_TRACE_DETAIL(base.tracer())
         << kPrefix
         << "QueryInterface reply is too short: " << static_cast<std::uint64_t>(reply.size())
-        << " of " << kSpecialReplySize << " expected bytes."
+        << " of " << kFixedReplySize << " expected bytes."
         << ", handle = " << base.handle() << ", queried interface = " << iid;
     return kReplyUnusable;
   }
-  const result_t remote = SpecialReplyResult(reply.data());
-  const ObjectHandle facet = SpecialReplyHandle(reply.data());
+  const result_t remote = FixedReplyResult(reply.data());
+  const ObjectHandle facet = FixedReplyHandle(reply.data());
   if (Failed(remote)) {
     if (remote == results::kNotFound) return remote;
     ZUN_TRACE_DETAIL(base.tracer())

@@ -1,6 +1,6 @@
 #include "remoting/source/core/service_locator_proxy.h"
 
-#include "remoting/source/core/special_messages.h"
+#include "remoting/source/core/fixed_messages.h"
 #include "zun/remoting/remoting_results.h"
 #include "zun/rtl/trace_formatter.h"
 
@@ -31,15 +31,15 @@ result_t RemoteServiceLocatorProxy::GetInterface(iid_t iid, std::uint32_t param,
                                                    sizeof request, request, &reply);
       Failed(r))
     return CallerResultOf(r);
-  if (reply.size() < kSpecialReplySize) {
+  if (reply.size() < kFixedReplySize) {
     ZUN_TRACE_NOTICE(base_.tracer()) << "ZUN remoting: GetInterface reply is too short. Received "
                                      << static_cast<std::uint64_t>(reply.size()) << " bytes of "
-                                     << kSpecialReplySize << "expected.";
+                                     << kFixedReplySize << "expected.";
     return kReplyUnusable;
   }
-  const result_t remote = SpecialReplyResult(reply.data());
+  const result_t remote = FixedReplyResult(reply.data());
   if (Failed(remote)) return remote;
-  const ObjectHandle handle = SpecialReplyHandle(reply.data());
+  const ObjectHandle handle = FixedReplyHandle(reply.data());
   // A success without an object is a reply no proxy can be made from.
   if (!ZUN_INTERNAL_CHECK(handle != kNoObject)) return kReplyUnusable;
   if (result_t r = base_.object_table()->CreateProxy(handle, base_.connection(), iid, out);

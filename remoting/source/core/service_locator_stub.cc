@@ -1,6 +1,6 @@
 #include "remoting/source/core/service_locator_stub.h"
 
-#include "remoting/source/core/special_messages.h"
+#include "remoting/source/core/fixed_messages.h"
 #include "remoting/source/core/stub_calls.h"
 #include "zun/remoting/remoting_results.h"
 #include "zun/rtl/trace_formatter.h"
@@ -41,11 +41,11 @@ result_t RemoteServiceLocatorStub::Invoke(std::uint16_t method_id, const std::ui
     }
   }
   try {
-    reply->resize(kSpecialReplySize);
+    reply->resize(kFixedReplySize);
   } catch (...) {
     return results::kOutOfMemory;
   }
-  WriteSpecialReply(reply->data(), found, handle);
+  WriteFixedReply(reply->data(), found, handle);
   return results::kOk;
 }
 

@@ -140,7 +140,7 @@ TEST_F(ProxyTest, QueryInterfaceSendsTheIdAndMakesAProxyOfTheFacet) {
   auto counter = MakeProxy<CounterProxy, ICounter>();
   FakeReceiver facet;
   connection_.proxy_object = &facet;
-  connection_.reply = SpecialReply(results::kOk, 0x1122334455667788u);
+  connection_.reply = FixedReply(results::kOk, 0x1122334455667788u);
   void* out = nullptr;
   EXPECT_EQ(counter->QueryInterface(IScheduleReceiver::kIid, &out), results::kOk);
   EXPECT_EQ(out, static_cast<IObject*>(&facet));
@@ -153,7 +153,7 @@ TEST_F(ProxyTest, QueryInterfaceSendsTheIdAndMakesAProxyOfTheFacet) {
 
 TEST_F(ProxyTest, QueryInterfaceReplyOfElevenBytesIsTooShort) {
   auto counter = MakeProxy<CounterProxy, ICounter>();
-  connection_.reply = SpecialReply(results::kOk, 5);
+  connection_.reply = FixedReply(results::kOk, 5);
   connection_.reply.pop_back();
   void* out = nullptr;
   EXPECT_EQ(counter->QueryInterface(0x44, &out), kReplyUnusable);
@@ -164,7 +164,7 @@ TEST_F(ProxyTest, QueryInterfaceReplyOfElevenBytesIsTooShort) {
 
 TEST_F(ProxyTest, QueryInterfaceNotFoundPassesWithoutTrace) {
   auto counter = MakeProxy<CounterProxy, ICounter>();
-  connection_.reply = SpecialReply(results::kNotFound, 0);
+  connection_.reply = FixedReply(results::kNotFound, 0);
   void* out = &connection_;
   EXPECT_EQ(counter->QueryInterface(0x44, &out), results::kNotFound);
   EXPECT_EQ(out, nullptr);
@@ -174,7 +174,7 @@ TEST_F(ProxyTest, QueryInterfaceNotFoundPassesWithoutTrace) {
 
 TEST_F(ProxyTest, QueryInterfaceRemoteFailureIsTracedSigned) {
   auto counter = MakeProxy<CounterProxy, ICounter>();
-  connection_.reply = SpecialReply(results::kNoInterface, 0);
+  connection_.reply = FixedReply(results::kNoInterface, 0);
   void* out = nullptr;
   EXPECT_EQ(counter->QueryInterface(0x44, &out), results::kNoInterface);
   EXPECT_EQ(locator_.tracer.last(),
@@ -185,7 +185,7 @@ TEST_F(ProxyTest, QueryInterfaceRemoteFailureIsTracedSigned) {
 TEST_F(ProxyTest, QueryInterfaceWithoutAProxyIsUnusable) {
   auto counter = MakeProxy<CounterProxy, ICounter>();
   connection_.create_proxy_result = results::kOutOfMemory;
-  connection_.reply = SpecialReply(results::kOk, 9);
+  connection_.reply = FixedReply(results::kOk, 9);
   void* out = nullptr;
   EXPECT_EQ(counter->QueryInterface(0x44, &out), kReplyUnusable);
   EXPECT_EQ(locator_.tracer.last(),

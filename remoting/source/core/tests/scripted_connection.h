@@ -97,7 +97,7 @@ class ScriptedConnection final : public RemoteConnection, public RemoteObjectTab
 };
 
 // The 12-byte reply of a special method.
-inline ByteVector SpecialReply(result_t result, ObjectHandle handle) {
+inline ByteVector FixedReply(result_t result, ObjectHandle handle) {
   ByteVector bytes(12);
   for (int i = 0; i < 4; ++i)
     bytes[i] = static_cast<std::uint8_t>(std::uint32_t(result) >> (8 * i));

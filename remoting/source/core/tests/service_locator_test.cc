@@ -1,7 +1,7 @@
 // The service locator's proxy (remote GetInterface) and stub.
+#include "remoting/source/core/fixed_messages.h"
 #include "remoting/source/core/service_locator_proxy.h"
 #include "remoting/source/core/service_locator_stub.h"
-#include "remoting/source/core/special_messages.h"
 #include "remoting/source/core/tests/core_fixture.h"
 
 namespace zun::remoting::testing {
@@ -35,7 +35,7 @@ TEST_F(LocatorTest, ProxyGetInterfaceSendsTwoWordsAndMakesAProxy) {
   auto remote = MakeProxy<RemoteServiceLocatorProxy, IServiceLocator>(kServiceLocatorHandle);
   FakeReceiver service;
   connection_.proxy_object = &service;
-  connection_.reply = SpecialReply(results::kFalse, 77);
+  connection_.reply = FixedReply(results::kFalse, 77);
   void* out = nullptr;
   // The remote success code, positive ones too, is the result.
   EXPECT_EQ(remote->GetInterface(IScheduleReceiver::kIid, 0x01020304, &out), results::kFalse);
@@ -62,7 +62,7 @@ TEST_F(LocatorTest, ProxyGetInterfaceReplyOfFiveBytes) {
 
 TEST_F(LocatorTest, ProxyGetInterfaceNegativeResultMakesNoProxy) {
   auto remote = MakeProxy<RemoteServiceLocatorProxy, IServiceLocator>(kServiceLocatorHandle);
-  connection_.reply = SpecialReply(results::kNoInterface, 12);
+  connection_.reply = FixedReply(results::kNoInterface, 12);
   void* out = nullptr;
   EXPECT_EQ(remote->GetInterface(0x10, 0, &out), results::kNoInterface);
   EXPECT_TRUE(connection_.proxy_requests.empty());
@@ -70,7 +70,7 @@ TEST_F(LocatorTest, ProxyGetInterfaceNegativeResultMakesNoProxy) {
 
 TEST_F(LocatorTest, ProxyGetInterfaceSuccessWithoutHandleIsUnusable) {
   auto remote = MakeProxy<RemoteServiceLocatorProxy, IServiceLocator>(kServiceLocatorHandle);
-  connection_.reply = SpecialReply(results::kOk, 0);
+  connection_.reply = FixedReply(results::kOk, 0);
   void* out = nullptr;
   EXPECT_EQ(remote->GetInterface(0x10, 0, &out), kReplyUnusable);
   EXPECT_TRUE(connection_.proxy_requests.empty());
@@ -79,7 +79,7 @@ TEST_F(LocatorTest, ProxyGetInterfaceSuccessWithoutHandleIsUnusable) {
 TEST_F(LocatorTest, ProxyGetInterfaceWithoutAProxyIsTraced) {
   auto remote = MakeProxy<RemoteServiceLocatorProxy, IServiceLocator>(kServiceLocatorHandle);
   connection_.create_proxy_result = results::kNoInterface;
-  connection_.reply = SpecialReply(results::kOk, 5);
+  connection_.reply = FixedReply(results::kOk, 5);
   void* out = nullptr;
   EXPECT_EQ(remote->GetInterface(0x10, 0, &out), kReplyUnusable);
   EXPECT_EQ(locator_.tracer.last(),
@@ -110,7 +110,7 @@ TEST_F(LocatorTest, StubGetInterfaceRegistersTheServiceAndReleasesIt) {
   EXPECT_EQ(stub->Invoke(kGetInterfaceMethod, request, 8, &reply, &connection_), results::kOk);
   EXPECT_EQ(target.last_iid, IScheduleReceiver::kIid);
   EXPECT_EQ(target.last_param, 9u);
-  EXPECT_EQ(reply, SpecialReply(results::kOk, 40));
+  EXPECT_EQ(reply, FixedReply(results::kOk, 40));
   ASSERT_EQ(connection_.registered.size(), 1u);
   EXPECT_EQ(service.refs(), 0u);
 }
@@ -138,13 +138,13 @@ TEST_F(LocatorTest, StubRegistersOnlyAnExactZero) {
   const std::uint8_t request[8] = {1, 0, 0, 0, 0, 0, 0, 0};
   Bytes reply;
   EXPECT_EQ(stub->Invoke(kGetInterfaceMethod, request, 8, &reply, &connection_), results::kOk);
-  EXPECT_EQ(reply, SpecialReply(results::kFalse, 0));
+  EXPECT_EQ(reply, FixedReply(results::kFalse, 0));
   EXPECT_TRUE(connection_.registered.empty());
   EXPECT_EQ(service.refs(), 0u);
 
   target.answer = results::kNotFound;
   EXPECT_EQ(stub->Invoke(kGetInterfaceMethod, request, 8, &reply, &connection_), results::kOk);
-  EXPECT_EQ(reply, SpecialReply(results::kNotFound, 0));
+  EXPECT_EQ(reply, FixedReply(results::kNotFound, 0));
 }
 
 TEST_F(LocatorTest, StubRefusesARequestThatIsNotTwoWords) {
@@ -165,7 +165,7 @@ TEST_F(LocatorTest, StubAnswersQueryInterfaceAndNothingElse) {
   const std::uint8_t request[4] = {0x07, 0xbc, 0xb5, 0x84};
   Bytes reply;
   EXPECT_EQ(stub->Invoke(kQueryInterfaceMethod, request, 4, &reply, &connection_), results::kOk);
-  EXPECT_EQ(reply, SpecialReply(results::kOk, 40));
+  EXPECT_EQ(reply, FixedReply(results::kOk, 40));
   EXPECT_EQ(connection_.registered[0].iid, IServiceLocator::kIid);
   EXPECT_EQ(stub->Invoke(0, request, 4, &reply, &connection_), results::kMethodNotFound);
   EXPECT_EQ(locator_.tracer.last(),

@@ -1,6 +1,6 @@
 // The stub side: InvokeAbstractedMethod through a generated stub, the
 // special methods, stub lifetime.
-#include "remoting/source/core/special_messages.h"
+#include "remoting/source/core/fixed_messages.h"
 #include "remoting/source/core/tests/core_fixture.h"
 
 namespace zun::remoting::testing {
@@ -118,7 +118,7 @@ TEST_F(StubTest, QueryInterfaceRegistersTheFaceAndRepliesItsHandle) {
   const std::uint8_t request[4] = {0xe1, 0xfe, 0x0f, 0x0c};
   Bytes reply;
   EXPECT_EQ(stub->Invoke(kQueryInterfaceMethod, request, 4, &reply, &connection_), results::kOk);
-  EXPECT_EQ(reply, SpecialReply(results::kOk, 40));
+  EXPECT_EQ(reply, FixedReply(results::kOk, 40));
   ASSERT_EQ(connection_.registered.size(), 1u);
   EXPECT_EQ(connection_.registered[0].iid, ICounter::kIid);
   stub.reset();
@@ -131,7 +131,7 @@ TEST_F(StubTest, QueryInterfaceOfThreeBytesKeepsThePresetReply) {
   const std::uint8_t request[3] = {0xe1, 0xfe, 0x0f};
   Bytes reply(20, 0xee);
   EXPECT_EQ(stub->Invoke(kQueryInterfaceMethod, request, 3, &reply, &connection_), kCallFailed);
-  EXPECT_EQ(reply, SpecialReply(kCallFailed, 0));
+  EXPECT_EQ(reply, FixedReply(kCallFailed, 0));
   EXPECT_EQ(locator_.tracer.last(),
             "ZUN remoting, InvokeSpecialMethod: invalid size of request data = 3. methodId = 1000, "
             "interface = 202374881");
@@ -144,7 +144,7 @@ TEST_F(StubTest, RefusedInterfaceAnswersTheTargetsCode) {
   Bytes reply;
   EXPECT_EQ(stub->Invoke(kQueryInterfaceMethod, request, 4, &reply, &connection_),
             results::kNoInterface);
-  EXPECT_EQ(reply, SpecialReply(kCallFailed, 0));
+  EXPECT_EQ(reply, FixedReply(kCallFailed, 0));
   EXPECT_TRUE(connection_.registered.empty());
   EXPECT_EQ(locator_.tracer.last(),
             "ZUN remoting, InvokeSpecialMethod: QueryInterface(68) failed with errCode = "

@@ -1,5 +1,5 @@
 #include "platform/check/internal_check.h"
-#include "remoting/source/core/special_messages.h"
+#include "remoting/source/core/fixed_messages.h"
 #include "remoting/source/core/stub_calls.h"
 #include "zun/remoting/remoting_results.h"
 #include "zun/rtl/trace_formatter.h"
@@ -22,11 +22,11 @@ result_t InvokeSpecialMethod(StubBase& stub, RemoteMethodId method, const std::u
     return results::kMethodNotFound;
   }
   try {
-    reply->resize(kSpecialReplySize);
+    reply->resize(kFixedReplySize);
   } catch (...) {
     return results::kOutOfMemory;
   }
-  WriteSpecialReply(reply->data(), kCallFailed, kNoObject);
+  WriteFixedReply(reply->data(), kCallFailed, kNoObject);
   if (request_size < kQueryInterfaceRequestSize || !request) {
     ZUN_TRACE_DETAIL(stub.tracer()) << kPrefix << "invalid size of request data = " << request_size
                                     << ". methodId = " << std::uint32_t{method.method_id}
@@ -66,7 +66,7 @@ result_t InvokeSpecialMethod(StubBase& stub, RemoteMethodId method, const std::u
         << ", interface = " << method.interface_id;
     return registered;
   }
-  WriteSpecialReply(reply->data(), registered, handle);
+  WriteFixedReply(reply->data(), registered, handle);
   return results::kOk;
 }
 
