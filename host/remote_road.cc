@@ -41,16 +41,6 @@ zun::IObjectFactory* FactoryOf(const Module& module, zun::IServiceLocator* root,
   return zun::Succeeded(module.get_factory(root, class_id, &factory)) ? factory : nullptr;
 }
 
-zun::result_t AddToRoot(zun::IServiceLocator* root, zun::IServiceLocator* locator) {
-  void* raw = nullptr;
-  zun::result_t r = root->QueryInterface(zun::IRootLocatorInternal::kIid, &raw);
-  if (zun::Failed(r)) return r;
-  auto* internal = static_cast<zun::IRootLocatorInternal*>(raw);
-  r = internal->AddLocator(locator);
-  internal->Release();
-  return r;
-}
-
 // Starts this program again as the serving process on `theirs`.
 pid_t StartServer(const Module& module, SeqPacketSocket& theirs) {
   const pid_t pid = fork();
@@ -164,12 +154,12 @@ int ServeScheduler(const Module& module, int fd) {
     ProxyStubRegistration table;
     Connection* connection = nullptr;
     if (zun::Succeeded(CreateFilePersistentStorage(root, path.c_str(), &storage)) &&
-        zun::Succeeded(AddToRoot(root, storage)) &&
+        zun::Succeeded(zun::AddLocatorToRoot(root, storage)) &&
         zun::Succeeded(remote::RegisterProxyStubTable(
             root, FactoryOf(module, root, zun::class_ids::kPSFactoryRegistry), &table)) &&
         zun::Succeeded(remote::CreateSchedulerProvider(
             root, FactoryOf(module, root, zun::class_ids::kScheduler), &provider)) &&
-        zun::Succeeded(AddToRoot(root, provider)) &&
+        zun::Succeeded(zun::AddLocatorToRoot(root, provider)) &&
         zun::Succeeded(remote::StartSide(root, std::move(socket), &connection))) {
       // Serves until the peer closes its end (bounded: two minutes).
       for (int i = 0; i < 12000 && zun::Succeeded(connection->status()); ++i)

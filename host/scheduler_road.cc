@@ -78,14 +78,10 @@ void SchedulerRoad(const Module& module, zun::IServiceLocator* root, Steps& step
   if (!steps.Check("open the host's persistent storage file",
                    CreateFilePersistentStorage(root, wide_path.c_str(), &storage)))
     return;
-  void* raw = nullptr;
-  if (steps.Check("ask the root for its locator list",
-                  root->QueryInterface(zun::IRootLocatorInternal::kIid, &raw))) {
-    auto* internal = static_cast<zun::IRootLocatorInternal*>(raw);
-    steps.Check("offer the persistent storage through the root", internal->AddLocator(storage));
-    internal->Release();
-  }
+  steps.Check("offer the persistent storage through the root",
+              zun::AddLocatorToRoot(root, storage));
   storage->Release();
+  void* raw = nullptr;
 
   auto* registry = Service<zun::IMetaInfoRegistry>(root, steps, zun::IMetaInfoRegistry::kIid,
                                                    "get the descriptor registry");

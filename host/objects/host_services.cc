@@ -110,13 +110,10 @@ result_t CreateHostObjectsLocator(HostObjectSystem* system, IServiceLocator* pro
 result_t ConnectHostObjects(IServiceLocator* root, HostObjectSystem& system,
                             FactoryGetter getter) noexcept {
   if (!root) return results::kInvalidArgument;
-  InterfacePtr<IRootLocatorInternal> internal;
-  if (result_t r = root->GetInterface(IRootLocatorInternal::kIid, 0, internal.OutVoid()); Failed(r))
-    return r;
   InterfacePtr<IServiceLocator> services;
   if (result_t r = CreateHostObjectsLocator(&system, root, getter, services.Out()); Failed(r))
     return r;
-  if (result_t r = internal->AddLocator(services.get()); Failed(r)) return r;
+  if (result_t r = AddLocatorToRoot(root, services.get()); Failed(r)) return r;
   system.SetFrameworkLocator(root);
   return results::kOk;
 }

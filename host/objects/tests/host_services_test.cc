@@ -20,16 +20,14 @@ class FakeRoot final : public zun::testing::StackObject<IServiceLocator>,
  public:
   std::uint32_t AddRef() override { return StackObject::AddRef(); }
   std::uint32_t Release() override { return StackObject::Release(); }
+  // As the real root, it answers its second interface both ways.
   result_t QueryInterface(iid_t iid, void** out) override {
+    if (iid == IRootLocatorInternal::kIid) return Internal(out);
     return StackObject::QueryInterface(iid, out);
   }
   result_t GetInterface(iid_t iid, std::uint32_t param, void** out) override {
     *out = nullptr;
-    if (iid == IRootLocatorInternal::kIid) {
-      *out = static_cast<IRootLocatorInternal*>(this);
-      AddRef();
-      return results::kOk;
-    }
+    if (iid == IRootLocatorInternal::kIid) return Internal(out);
     for (auto& locator : added) {
       const result_t r = locator->GetInterface(iid, param, out);
       if (r != results::kNoInterface) return r;
@@ -38,6 +36,11 @@ class FakeRoot final : public zun::testing::StackObject<IServiceLocator>,
   }
   result_t AddLocator(IServiceLocator* locator) override {
     added.emplace_back(locator);
+    return results::kOk;
+  }
+  result_t Internal(void** out) {
+    *out = static_cast<IRootLocatorInternal*>(this);
+    AddRef();
     return results::kOk;
   }
 

@@ -45,14 +45,6 @@ result_t StorageGetter(zun::IServiceLocator* locator, zun::clsid_t class_id,
 constexpr zun::services::RootGetters kGetters{&zun::services::testing_root::SystemGetter,
                                               &StorageGetter};
 
-result_t AddLocator(zun::IServiceLocator* root, zun::IServiceLocator* locator) {
-  InterfacePtr<zun::IRootLocatorInternal> internal;
-  if (result_t r = root->QueryInterface(zun::IRootLocatorInternal::kIid, internal.OutVoid());
-      zun::Failed(r))
-    return r;
-  return internal->AddLocator(locator);
-}
-
 }  // namespace
 
 zun::IObjectFactory* TableFactory() noexcept {
@@ -88,11 +80,11 @@ result_t SideRoot::Open(bool with_scheduler) noexcept {
   InterfacePtr<zun::IServiceLocator> storage;
   if (result_t r = CreateFilePersistentStorage(root(), path.c_str(), storage.Out()); zun::Failed(r))
     return r;
-  if (result_t r = AddLocator(root(), storage.get()); zun::Failed(r)) return r;
+  if (result_t r = zun::AddLocatorToRoot(root(), storage.get()); zun::Failed(r)) return r;
   if (result_t r = CreateSchedulerProvider(root(), SchedulerFactory(), provider_.Out());
       zun::Failed(r))
     return r;
-  return AddLocator(root(), provider_.get());
+  return zun::AddLocatorToRoot(root(), provider_.get());
 }
 
 result_t SideRoot::Connect(transport::SeqPacketSocket socket) noexcept {

@@ -18,6 +18,18 @@ struct IRootLocatorInternal : IObject {
   ~IRootLocatorInternal() = default;
 };
 
+// Adds `locator` to the root service locator `root` (IRootLocatorInternal):
+// 0, or the failure of the query or of AddLocator.
+inline result_t AddLocatorToRoot(IServiceLocator* root, IServiceLocator* locator) noexcept {
+  if (!root) return results::kInvalidArgument;
+  void* raw = nullptr;
+  if (result_t r = root->QueryInterface(IRootLocatorInternal::kIid, &raw); Failed(r)) return r;
+  auto* internal = static_cast<IRootLocatorInternal*>(raw);
+  const result_t r = internal->AddLocator(locator);
+  internal->Release();
+  return r;
+}
+
 namespace class_ids {
 inline constexpr clsid_t kRootServiceLocator = 0x27c14243;
 }

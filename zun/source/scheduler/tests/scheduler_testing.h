@@ -240,9 +240,7 @@ class SchedulerWorld {
     InterfacePtr<IServiceLocator> provider;
     ASSERT_EQ(zunhost::CreateFilePersistentStorage(root_.get(), path_.c_str(), provider.Out()),
               results::kOk);
-    InterfacePtr<IRootLocatorInternal> internal;
-    ASSERT_EQ(root_->QueryInterface(IRootLocatorInternal::kIid, internal.OutVoid()), results::kOk);
-    ASSERT_EQ(internal->AddLocator(provider.get()), results::kOk);
+    ASSERT_EQ(AddLocatorToRoot(root_.get(), provider.get()), results::kOk);
   }
   void CloseRoot() {
     root_.reset();
