@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the release preset and runs every side-by-side comparison of bench/,
+# ours and the peer in the same process run, then prints one Markdown table:
+# path, ours, peer, ratio (ours / peer for times; above 1 is slower).
+#
+#   bench/compare.sh [FILTER]      only rows whose path contains FILTER
+#
+# Each row of `rows` below names a benchmark binary, the benchmark (regex) of
+# ours, the benchmark of the peer, and the figure compared: `time` (real time
+# per iteration), `rate:COUNTER` (a throughput counter; the ratio is peer /
+# ours, so above 1 is still slower) or `counter:NAME` (a counter where less is
+# better, such as a lateness).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+filter="${1:-}"
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" >/dev/null
+bin=build/release/bin
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# path | binary | ours | peer | figure
+rows=(
+  "timer lateness, mean|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness.*|counter:late_mean_us"
+  "timer lateness, p99|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness.*|counter:late_p99_us"
+)
+
+for row in "${rows[@]}"; do
+  IFS='|' read -r path binary ours peer figure <<<"$row"
+  [[ -z "$filter" || "$path" == *"$filter"* ]] || continue
+  [ -x "$bin/$binary" ] || { echo "compare.sh: $binary is not built" >&2; continue; }
+  file="$out/$(echo "$path" | tr -c 'a-zA-Z0-9' '_').json"
+  "$bin/$binary" --benchmark_filter="^(${ours})\$|^(${peer})\$" \
+    --benchmark_format=json --benchmark_out="$file" --benchmark_out_format=json >/dev/null
+  printf '%s\t%s\t%s\t%s\t%s\n' "$path" "$ours" "$peer" "$figure" "$file"
+done | python3 -c '
+import json, re, sys
+def pick(bench, name, figure):
+    rows = [b for b in bench if re.fullmatch(name, b["name"]) and b.get("run_type") != "aggregate"]
+    if not rows: return None
+    b = rows[0]
+    if figure == "time":
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        return b["real_time"] * scale, "ns"
+    kind, counter = figure.split(":", 1)
+    return b[counter], counter
+def show(value, unit):
+    if unit == "ns":
+        for limit, div, u in ((1e9, 1e9, "s"), (1e6, 1e6, "ms"), (1e3, 1e3, "µs")):
+            if value >= limit: return f"{value/div:.3g} {u}"
+        return f"{value:.3g} ns"
+    return f"{value:.4g} {unit}"
+print("| path | ours | peer | ratio |")
+print("|---|---|---|---|")
+for line in sys.stdin:
+    path, ours, peer, figure, file = line.rstrip("\n").split("\t")
+    bench = json.load(open(file))["benchmarks"]
+    a, b = pick(bench, ours, figure), pick(bench, peer, figure)
+    if a is None or b is None:
+        sa = show(*a) if a else "-"
+        sb = show(*b) if b else "-"
+        print(f"| {path} | {sa} | {sb} | - |"); continue
+    ratio = (b[0] / a[0]) if figure.startswith("rate:") else (a[0] / b[0])
+    print(f"| {path} | {show(*a)} | {show(*b)} | {ratio:.2f} |")
+'
