@@ -7,6 +7,7 @@
 #include "platform/check/internal_check.h"
 #include "serialization/source/serializer_error_record.h"
 #include "zun/rtl/exception.h"
+#include "zun/rtl/trace_formatter.h"
 #include "zun/serialization/type_codes.h"
 #include "zun/serialization/value_types.h"
 
@@ -127,6 +128,9 @@ struct StorageSerializer::Context : serialization::WalkContext {
   // Set for the rest of an array once an element is named by its index, so
   // that one array node never mixes keys after positions.
   bool* index_names = nullptr;
+  // Set on an element's context when its key names a node the array already
+  // has: the array is then not written at all.
+  bool repeated_key = false;
 };
 
 StorageSerializer::StorageSerializer(IServiceLocator* locator, IMetaInfoRegistry* source,
@@ -370,6 +374,20 @@ result_t StorageSerializer::WriteObject(WalkContext& ctx, const FieldDescriptor&
       element && !(c.index_names && *c.index_names) && KeyName(object, descriptor, name);
   if (!keyed) name = element ? c.element_name : row.name;
   if (element && !keyed && c.index_names) *c.index_names = true;
+  if (keyed) {
+    // Two elements with one key would land in one node (a storage that opens
+    // what it is asked to add) or in two that other readers collapse; keys
+    // count as the same when the array node itself takes them as the same.
+    Node existing;
+    const result_t found = c.node->GetNode(name.c_str(), existing.Out());
+    if (Succeeded(found)) {
+      c.repeated_key = true;
+      ZUN_TRACE_ERROR(tracer()) << kTracePrefix << "the key \"" << name
+                                << "\" repeats in an array; the array is not written";
+      return results::kFound;
+    }
+    if (!IsMissing(found)) return found;
+  }
   Node child;
   // A nested structure is rewritten in place; an object may change its type
   // or go, so its node starts afresh; elements go into a new array node.
@@ -453,8 +471,8 @@ result_t StorageSerializer::WriteArray(WalkContext& ctx, const void* address,
   if (result_t r = row.container->get_count(container, &count); Failed(r)) return r;
   if (result_t r = row.container->element_size(&element_size); Failed(r)) return r;
   Node array;
-  if (result_t r = Renew(c.node, c.element_name ? c.element_name : row.name, array); Failed(r))
-    return r;
+  const char* array_name = c.element_name ? c.element_name : row.name;
+  if (result_t r = Renew(c.node, array_name, array); Failed(r)) return r;
   const FieldDescriptor element = ElementRow(row, element_size);
   bool index_names = false;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -470,6 +488,11 @@ result_t StorageSerializer::WriteArray(WalkContext& ctx, const void* address,
     if (r == results::kMethodNotFound) r = results::kOk;
     if (Failed(r)) {
       ctx.element_index = i;
+      if (inner.repeated_key) {
+        // The elements before the repeat go with their array node.
+        array.reset();
+        c.node->RemoveNode(array_name);
+      }
       return r;
     }
   }

@@ -7,12 +7,14 @@
 #include <sstream>
 
 #include "data_storage/json_storage/json_storage_open.h"
+#include "data_storage/registry_storage/registry_storage_factory.h"
 #include "data_storage/storage_node/tests/memory_io.h"
 #include "data_storage/storage_serializer/serializer_factories.h"
 #include "data_storage/storage_serializer/storage_deserialization_error.h"
 #include "data_storage/storage_serializer/storage_node_enumerator.h"
 #include "data_storage/storage_serializer/tests/settings_types.h"
 #include "data_storage/xml_storage/xml_storage.h"
+#include "platform/registry/registry_location.h"
 #include "platform/thread/thread_id.h"
 #include "serialization/source/metainfo_registry_impl.h"
 #include "zun/rtl/testing/test_services.h"
@@ -55,6 +57,7 @@ class StorageSerializerTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
+    if (registry_directory_set_) platform::SetRegistryDirectory(nullptr);
     std::filesystem::remove_all(dir_);
     serializer_.reset();
     registry_.reset();
@@ -81,6 +84,20 @@ class StorageSerializerTest : public ::testing::Test {
     Node root;
     EXPECT_EQ(OpenJsonFile(&locator_, Path(name), read_only, nullptr, false, root.Out()),
               results::kOk);
+    return root;
+  }
+  // A key of a registry kept in the test's directory; `name` is its subkey.
+  Node RegistryKey(const char* name, bool read_only) {
+    if (!registry_directory_set_) {
+      EXPECT_EQ(platform::SetRegistryDirectory((dir_ / "registry").string().c_str()), 0u);
+      registry_directory_set_ = true;
+    }
+    RegistryStorageFactory* factory = nullptr;
+    EXPECT_EQ(CreateObject(&locator_, &factory), results::kOk);
+    auto held = InterfacePtr<RegistryStorageFactory>::Adopt(factory);
+    Node root;
+    const std::string path = std::string("hkcu\\Software\\ZunSerializerTest\\") + name;
+    EXPECT_EQ(factory->Open(path.c_str(), root.Out(), !read_only), results::kOk);
     return root;
   }
   Node XmlFile(const char* name, bool read_only) {
@@ -159,6 +176,7 @@ class StorageSerializerTest : public ::testing::Test {
   InterfacePtr<services::MetaInfoRegistryImpl> registry_;
   InterfacePtr<StorageSerializer> serializer_;
   std::filesystem::path dir_;
+  bool registry_directory_set_ = false;
 };
 
 TEST_F(StorageSerializerTest, SettingsRoundTripThroughAJsonFile) {
@@ -289,6 +307,82 @@ TEST_F(StorageSerializerTest, KeysThatCannotNameNodesGoByIndex) {
     ASSERT_EQ(root->GetNode("entries", entries.Out()), results::kOk);
     Node first;
     EXPECT_EQ(entries->GetNode("plain", first.Out()), results::kOk) << "a plain key names its node";
+  }
+}
+
+// Keys name the element nodes: two keys the target takes for one name (the
+// registry compares without case) would leave one element where two were
+// written, so such an array is refused whole.
+TEST_F(StorageSerializerTest, RepeatedKeysAreRefusedUnderTheTargetsNameComparison) {
+  using Entries = std::vector<Entry>;
+  const struct {
+    const char* what;
+    Entries entries;
+    bool registry_refuses;
+    bool others_refuse;
+    const char* repeated;
+  } cases[] = {
+      {"exact repeat",
+       {{wstring_t(u"same"), 1}, {wstring_t(u"same"), 2}, {wstring_t(u"other"), 3}},
+       true,
+       true,
+       "same"},
+      {"case-only repeat",
+       {{wstring_t(u"same"), 1}, {wstring_t(u"Same"), 2}, {wstring_t(u"other"), 3}},
+       true,
+       false,
+       "Same"},
+      {"distinct",
+       {{wstring_t(u"alpha"), 1}, {wstring_t(u"beta"), 2}, {wstring_t(u"gamma"), 3}},
+       false,
+       false,
+       nullptr},
+  };
+  const struct {
+    const char* kind;
+    Opener open;
+    bool registry;
+  } targets[] = {{"registry", &StorageSerializerTest::RegistryKey, true},
+                 {"json", &StorageSerializerTest::JsonFile, false},
+                 {"xml", &StorageSerializerTest::XmlFile, false}};
+  int file = 0;
+  for (const auto& target : targets) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(target.kind) + ", " + c.what);
+      const std::string name = "keys" + std::to_string(file++) + "." + target.kind;
+      Settings written = SampleSettings();
+      {
+        // An earlier record, then the one with the keys of the case.
+        Node root = (this->*target.open)(name.c_str(), false);
+        ASSERT_EQ(Write(root.get(), written), results::kOk);
+        written.entries = c.entries;
+        const std::size_t lines = locator_.tracer.lines().size();
+        const bool refused = target.registry ? c.registry_refuses : c.others_refuse;
+        ASSERT_EQ(Write(root.get(), written), refused ? results::kFound : results::kOk);
+        const auto traced = locator_.tracer.lines();
+        if (refused) {
+          ASSERT_EQ(traced.size(), lines + 1);
+          EXPECT_NE(traced.back().text.find(std::string("\"") + c.repeated + "\""),
+                    std::string::npos)
+              << traced.back().text;
+        } else {
+          EXPECT_EQ(traced.size(), lines);
+        }
+        ASSERT_EQ(root->Flush(), results::kOk);
+        Node root_again = (this->*target.open)(name.c_str(), true);
+        Node entries;
+        const result_t found = root_again->GetNode("entries", entries.Out());
+        if (refused) {
+          EXPECT_TRUE(Failed(found)) << "nothing of the refused array is written";
+          continue;
+        }
+        ASSERT_EQ(found, results::kOk);
+      }
+      Settings read;
+      Node root = (this->*target.open)(name.c_str(), true);
+      ASSERT_EQ(Read(root.get(), read), results::kOk);
+      EXPECT_EQ(read.entries, c.entries);
+    }
   }
 }
 
