@@ -5,29 +5,10 @@
 
 namespace zun::data_storage {
 
-StorageDeserializationError::StorageDeserializationError(IServiceLocator* locator,
-                                                         IStorageNode* node, result_t result,
-                                                         const SerializationDescriptor* descriptor,
-                                                         const FieldDescriptor* row,
-                                                         std::uint32_t context)
-    : ServiceObject(locator),
-      result_(result),
-      node_(node),
-      simple_field_(row && row->flags < field_flags::kSimpleFieldLimit),
-      context_(context),
-      descriptor_(descriptor ? *descriptor : SerializationDescriptor{}),
-      row_(row ? *row : kEndFieldRow) {}
-
-result_t StorageDeserializationError::GetResult(result_t* result) noexcept {
-  if (!result) return results::kInvalidArgument;
-  *result = result_;
-  return results::kOk;
-}
-
 result_t StorageDeserializationError::GetDescription(wstring_t* description) noexcept {
   if (!description) return results::kInvalidArgument;
   return Guarded(tracer(), nullptr, [&] {
-    switch (result_) {
+    switch (result()) {
       case results::kInvalidType:
         *description = u"Invalid type of the value";
         break;
@@ -38,7 +19,7 @@ result_t StorageDeserializationError::GetDescription(wstring_t* description) noe
         *description = u"Node not found";
         break;
       default:
-        ResultCodeToText(result_, *description);
+        ResultCodeToText(result(), *description);
     }
     return results::kOk;
   });
@@ -49,32 +30,6 @@ result_t StorageDeserializationError::GetFailedNode(IStorageNode** node) noexcep
   *node = node_.get();
   if (*node) (*node)->AddRef();
   return results::kOk;
-}
-
-result_t StorageDeserializationError::GetInfo(SerializerErrorInfo* info) noexcept {
-  if (!info) return results::kInvalidArgument;
-  info->text.clear();
-  info->wide_text.clear();
-  info->simple_field = simple_field_;
-  info->context = context_;
-  info->descriptor = descriptor_;
-  info->field = row_;
-  return results::kOk;
-}
-
-result_t StorageDeserializationError::GetNested(ISerializerError** next) noexcept {
-  if (!next) return results::kInvalidArgument;
-  *next = nullptr;
-  if (!next_) return results::kFalse;
-  *next = next_.get();
-  (*next)->AddRef();
-  return results::kOk;
-}
-
-void StorageDeserializationError::Append(StorageDeserializationError* record) noexcept {
-  StorageDeserializationError* last = this;
-  while (last->next_) last = last->next_.get();
-  last->next_.Assign(record);
 }
 
 }  // namespace zun::data_storage

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "serialization/source/error_record.h"
 #include "zun/data_storage/storage_error.h"
 #include "zun/rtl/object.h"
 
@@ -12,33 +13,26 @@ namespace zun::data_storage {
 
 class StorageDeserializationError final
     : public ServiceObject<StorageDeserializationError, ISerializerError,
-                           IStorageDeserializationError> {
+                           IStorageDeserializationError>,
+      public serialization::ErrorRecord<StorageDeserializationError> {
  public:
   // `node`, `descriptor` and `row` may be null. `context` is the element
   // index inside arrays, else 0xFFFFFFFF.
   StorageDeserializationError(IServiceLocator* locator, IStorageNode* node, result_t result,
                               const SerializationDescriptor* descriptor, const FieldDescriptor* row,
-                              std::uint32_t context);
+                              std::uint32_t context)
+      : ServiceObject(locator), ErrorRecord(result, descriptor, row, context), node_(node) {}
 
   // ISerializerError
-  result_t GetResult(result_t* result) noexcept override;
+  result_t GetResult(result_t* result) noexcept override { return CopyResult(result); }
   result_t GetDescription(wstring_t* description) noexcept override;
   // IStorageDeserializationError
   result_t GetFailedNode(IStorageNode** node) noexcept override;
-  result_t GetInfo(SerializerErrorInfo* info) noexcept override;
-  result_t GetNested(ISerializerError** next) noexcept override;
-
-  // Appends `record` at the end of the chain (taking a reference).
-  void Append(StorageDeserializationError* record) noexcept;
+  result_t GetInfo(SerializerErrorInfo* info) noexcept override { return CopyInfo(info); }
+  result_t GetNested(ISerializerError** next) noexcept override { return CopyNext(next); }
 
  private:
-  result_t result_;
   InterfacePtr<IStorageNode> node_;
-  bool simple_field_;
-  std::uint32_t context_;
-  SerializationDescriptor descriptor_;
-  FieldDescriptor row_;
-  InterfacePtr<StorageDeserializationError> next_;
 };
 
 }  // namespace zun::data_storage

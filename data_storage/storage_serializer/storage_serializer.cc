@@ -92,14 +92,6 @@ bool IsStructureElement(const FieldDescriptor& row) noexcept {
          kind == kKindObjectById || kind == kKindPolymorphic;
 }
 
-FieldDescriptor ElementRow(const FieldDescriptor& row, std::uint32_t element_size) noexcept {
-  FieldDescriptor element = row;
-  element.flags &= ~(kContainer | kFixedArray);
-  element.offset = 0;
-  element.size = element_size;
-  return element;
-}
-
 }  // namespace
 
 // What one call shares across its contexts.
@@ -131,6 +123,9 @@ struct StorageSerializer::Context : serialization::WalkContext {
   // Set on an element's context when its key names a node the array already
   // has: the array is then not written at all.
   bool repeated_key = false;
+  // While an array is read: its node, and whether its elements are nodes.
+  IStorageNode* array = nullptr;
+  bool structure_elements = false;
 };
 
 StorageSerializer::StorageSerializer(IServiceLocator* locator, IMetaInfoRegistry* source,
@@ -281,23 +276,13 @@ void StorageSerializer::OnFieldError(WalkContext& ctx, const SerializationDescri
     if (Failed(::zun::CreateObject(locator(), &record, c.node, result, descriptor, &row,
                                    ctx.element_index)))
       return;
-    if (!call.read_errors) {
-      call.read_errors = InterfacePtr<StorageDeserializationError>::Adopt(record);
-    } else {
-      call.read_errors->Append(record);
-      record->Release();
-    }
+    serialization::AppendToChain(call.read_errors, record);
     return;
   }
   serialization::SerializerErrorRecord* record = nullptr;
   if (Failed(::zun::CreateObject(locator(), &record, result, descriptor, &row, ctx.element_index)))
     return;
-  if (!call.write_errors) {
-    call.write_errors = InterfacePtr<serialization::SerializerErrorRecord>::Adopt(record);
-  } else {
-    call.write_errors->Append(record);
-    record->Release();
-  }
+  serialization::AppendToChain(call.write_errors, record);
 }
 
 result_t StorageSerializer::EndStructureRead(WalkContext& ctx, bool, result_t result) {
@@ -505,37 +490,31 @@ result_t StorageSerializer::ReadArray(WalkContext& ctx, void* address, const Fie
   const std::string name = c.element_name ? c.element_name : row.name;
   if (result_t r = c.node->GetNode(name.c_str(), array.Out()); Failed(r)) return r;
   const bool structures = IsStructureElement(row);
-  std::uint32_t count = 0, element_size = 0;
+  std::uint32_t count = 0;
   if (result_t r = structures ? array->GetNodesCount(&count) : array->GetValuesCount(&count);
       Failed(r))
     return r;
   // Values: an empty node leaves the container as it was.
   if (count == 0 && !structures) return results::kOk;
-  if (result_t r = row.container->element_size(&element_size); Failed(r)) return r;
-  if (result_t r = row.container->resize(address, count); Failed(r)) return r;
-  const FieldDescriptor element = ElementRow(row, element_size);
-  std::uint32_t read = 0;
-  result_t r = results::kOk;
-  for (; read < count; ++read) {
-    void* item = nullptr;
-    r = row.container->get_element(address, read, &item);
-    if (Failed(r)) break;
-    const std::string element_name = IndexName(read);
-    Context inner = ChildContext(c, array.get());
-    inner.element_name = element_name.c_str();
-    inner.element_index = read;
-    if (structures) inner.child_index = read;
-    r = ReadFieldAt(inner, item, element);
-    if (Failed(r) && !ctx.strict && (IsMissing(r) || r == results::kMethodNotFound))
-      r = results::kOk;
-    if (Failed(r)) break;
-  }
-  if (read < count) {
-    if (result_t shrink = row.container->resize(address, read); Failed(shrink) && Succeeded(r))
-      r = shrink;
-  }
-  if (Failed(r)) ctx.element_index = read;
-  return Failed(r) ? r : results::kOk;
+  IStorageNode* const outer_array = c.array;
+  const bool outer_structures = c.structure_elements;
+  c.array = array.get();
+  c.structure_elements = structures;
+  const result_t r = ReadElements(ctx, address, row, count);
+  c.array = outer_array;
+  c.structure_elements = outer_structures;
+  return r;
+}
+
+result_t StorageSerializer::ReadElement(WalkContext& ctx, void* item,
+                                        const FieldDescriptor& element, std::uint32_t index) {
+  Context& c = static_cast<Context&>(ctx);
+  const std::string element_name = IndexName(index);
+  Context inner = ChildContext(c, c.array);
+  inner.element_name = element_name.c_str();
+  inner.element_index = index;
+  if (c.structure_elements) inner.child_index = index;
+  return ReadFieldAt(inner, item, element);
 }
 
 // ---- Values with their own text form ----

@@ -52,6 +52,9 @@ class StorageSerializer final
                       const SerializationDescriptor** descriptor, ObjectMode mode) override;
   result_t WriteArray(WalkContext& ctx, const void* address, const FieldDescriptor& row) override;
   result_t ReadArray(WalkContext& ctx, void* address, const FieldDescriptor& row) override;
+  // Each element is read from the array node, named by its index.
+  result_t ReadElement(WalkContext& ctx, void* item, const FieldDescriptor& element,
+                       std::uint32_t index) override;
   result_t WriteOwnValue(WalkContext& ctx, const void* address,
                          const FieldDescriptor& row) override;
   result_t ReadOwnValue(WalkContext& ctx, void* address, const FieldDescriptor& row) override;

@@ -279,12 +279,7 @@ void BinarySerializer::OnFieldError(WalkContext& ctx, const SerializationDescrip
   SerializerErrorRecord* record = nullptr;
   if (Failed(::zun::CreateObject(locator(), &record, result, descriptor, &row, ctx.element_index)))
     return;
-  if (!call.errors) {
-    call.errors = InterfacePtr<SerializerErrorRecord>::Adopt(record);
-  } else {
-    call.errors->Append(record);
-    record->Release();
-  }
+  AppendToChain(call.errors, record);
 }
 
 // ---- Structures ----
@@ -415,10 +410,7 @@ result_t BinarySerializer::WriteArray(WalkContext& ctx, const void* address,
   if (result_t r = row.container->get_count(container, &count); Failed(r)) return r;
   if (result_t r = row.container->element_size(&element_size); Failed(r)) return r;
   if (result_t r = call.out->AppendVlq(count); Failed(r)) return r;
-  FieldDescriptor element = row;
-  element.flags &= ~(field_flags::kContainer | field_flags::kFixedArray);
-  element.offset = 0;
-  element.size = element_size;
+  const FieldDescriptor element = ElementRow(row, element_size);
   const std::uint32_t outer_index = ctx.element_index;
   result_t r = results::kOk;
   for (std::uint32_t i = 0; i < count && Succeeded(r); ++i) {
@@ -437,42 +429,24 @@ result_t BinarySerializer::WriteArray(WalkContext& ctx, const void* address,
 }
 
 result_t BinarySerializer::ReadArray(WalkContext& ctx, void* address, const FieldDescriptor& row) {
-  Call& call = static_cast<Call&>(ctx);
-  InputBuffer& in = *call.in;
-  std::uint32_t count = 0, element_size = 0;
+  InputBuffer& in = *static_cast<Call&>(ctx).in;
+  std::uint32_t count = 0;
   if (result_t r = in.ReadVlq32(&count); Failed(r)) return r;
   // Every element takes at least one byte of its own, so a count beyond the
   // bytes left cannot be right, and all counts of one input add up to at
   // most its size.
   if (count > in.left()) return results::kOutOfSpace;
-  if (result_t r = row.container->element_size(&element_size); Failed(r)) return r;
-  if (result_t r = row.container->resize(address, count); Failed(r)) return r;
-  FieldDescriptor element = row;
-  element.flags &= ~(field_flags::kContainer | field_flags::kFixedArray);
-  element.offset = 0;
-  element.size = element_size;
-  const std::uint32_t outer_index = ctx.element_index;
-  std::uint32_t read = 0;
-  result_t r = results::kOk;
-  for (; read < count; ++read) {
-    void* item = nullptr;
-    r = row.container->get_element(address, read, &item);
-    ctx.element_index = read;
-    const std::size_t before = in.position;
-    if (Succeeded(r)) r = ReadFieldAt(ctx, item, element);
-    if (Succeeded(r) && in.position == before)
-      r = in.position == in.limit ? results::kOutOfSpace : results::kUnspecified;
-    if (Failed(r) && !ctx.strict && (r == results::kNotFound || r == results::kMethodNotFound)) {
-      r = results::kOk;
-    }
-    if (Failed(r)) break;
-  }
-  if (read < count) {
-    if (result_t shrink = row.container->resize(address, read); Failed(shrink) && Succeeded(r))
-      r = shrink;
-  }
-  if (Succeeded(r)) ctx.element_index = outer_index;
-  return Failed(r) ? r : results::kOk;
+  return ReadElements(ctx, address, row, count);
+}
+
+result_t BinarySerializer::ReadElement(WalkContext& ctx, void* item, const FieldDescriptor& element,
+                                       std::uint32_t) {
+  InputBuffer& in = *static_cast<Call&>(ctx).in;
+  const std::size_t before = in.position;
+  result_t r = ReadFieldAt(ctx, item, element);
+  if (Succeeded(r) && in.position == before)
+    r = in.position == in.limit ? results::kOutOfSpace : results::kUnspecified;
+  return r;
 }
 
 // ---- Values with their own operations ----

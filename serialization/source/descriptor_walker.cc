@@ -256,6 +256,48 @@ result_t DescriptorWalker::ReadStructure(WalkContext& ctx,
   return Failed(r) ? r : results::kOk;
 }
 
+// ---- Containers ----
+
+FieldDescriptor DescriptorWalker::ElementRow(const FieldDescriptor& row,
+                                             std::uint32_t element_size) noexcept {
+  FieldDescriptor element = row;
+  element.flags &= ~(kContainer | kFixedArray);
+  element.offset = 0;
+  element.size = element_size;
+  return element;
+}
+
+result_t DescriptorWalker::ReadElement(WalkContext& ctx, void* item,
+                                       const FieldDescriptor& element, std::uint32_t) {
+  return ReadFieldAt(ctx, item, element);
+}
+
+result_t DescriptorWalker::ReadElements(WalkContext& ctx, void* address,
+                                        const FieldDescriptor& row, std::uint32_t count) {
+  std::uint32_t element_size = 0;
+  if (result_t r = row.container->element_size(&element_size); Failed(r)) return r;
+  if (result_t r = row.container->resize(address, count); Failed(r)) return r;
+  const FieldDescriptor element = ElementRow(row, element_size);
+  const std::uint32_t outer_index = ctx.element_index;
+  std::uint32_t read = 0;
+  result_t r = results::kOk;
+  for (; read < count; ++read) {
+    void* item = nullptr;
+    r = row.container->get_element(address, read, &item);
+    ctx.element_index = read;
+    if (Succeeded(r)) r = ReadElement(ctx, item, element, read);
+    if (Failed(r) && !ctx.strict && (IsMissing(r) || r == results::kMethodNotFound))
+      r = results::kOk;
+    if (Failed(r)) break;
+  }
+  if (read < count) {
+    if (result_t shrink = row.container->resize(address, read); Failed(shrink) && Succeeded(r))
+      r = shrink;
+  }
+  if (Succeeded(r)) ctx.element_index = outer_index;
+  return Failed(r) ? r : results::kOk;
+}
+
 // ---- Fields ----
 
 result_t DescriptorWalker::WriteFieldAt(WalkContext& ctx, const void* address,

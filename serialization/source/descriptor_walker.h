@@ -109,6 +109,21 @@ class DescriptorWalker {
                          bool base, std::uint32_t* count);
   result_t WriteFieldAt(WalkContext& ctx, const void* address, const FieldDescriptor& row);
   result_t ReadFieldAt(WalkContext& ctx, void* address, const FieldDescriptor& row);
+  // Reads `count` elements into the container field `row` at `address`:
+  // resizes the container to `count`, then reads each element through
+  // ReadElement with ctx.element_index set to its index. An element that is
+  // missing (outside strict reads) keeps its default; the first other failure
+  // stops the read, the container keeps the elements read before it and
+  // ctx.element_index stays as the failing element left it.
+  result_t ReadElements(WalkContext& ctx, void* address, const FieldDescriptor& row,
+                        std::uint32_t count);
+  // One element of ReadElements: the default reads the field at `item` with
+  // the element's row.
+  virtual result_t ReadElement(WalkContext& ctx, void* item, const FieldDescriptor& element,
+                               std::uint32_t index);
+  // The row of one element of the container field `row`.
+  static FieldDescriptor ElementRow(const FieldDescriptor& row,
+                                    std::uint32_t element_size) noexcept;
   // The default instance from the walker's allocator; 0x80000041 when none.
   result_t CreateObject(const SerializationDescriptor* descriptor, void** out);
   // True when `descriptor` is the type `id` or derives from it (through its
