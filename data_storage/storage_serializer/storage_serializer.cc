@@ -207,12 +207,10 @@ result_t StorageSerializer::DeserializeCall(AnyObject* object, IStorageNode* nod
   Call call;
   call.reading = true;
   call.collect_errors = error != nullptr;
-  void* target = object->object;
-  const SerializationDescriptor* descriptor = object->descriptor;
-  call.descriptor = descriptor;
+  call.descriptor = object->descriptor;
   // Reading into an object whose type the caller does not say would let the
   // data choose what the memory is.
-  if (target && !descriptor) {
+  if (object->object && !object->descriptor) {
     HandOutErrors(call, node, results::kInvalidArgument, error);
     return results::kInvalidArgument;
   }
@@ -221,23 +219,8 @@ result_t StorageSerializer::DeserializeCall(AnyObject* object, IStorageNode* nod
   ctx.call = &call;
   ctx.no_id = (flags & storage_serializer_flags::kNoId) != 0;
   ctx.strict = (flags & storage_serializer_flags::kStrict) != 0;
-  const bool create = target == nullptr;
-  const result_t r = DescriptorWalker::Deserialize(ctx, &target, &descriptor);
-  if (Succeeded(r)) {
-    if (create && target) {
-      if (object->holder) object->holder->Release();
-      object->object = target;
-      object->descriptor = descriptor;
-      object->holder = walker_allocator();
-      object->holder->AddRef();
-    }
-    return r;
-  }
-  if (create && target) {
-    descriptor->operations->destroy(target);
-    walker_allocator()->Free(target);
-  }
-  HandOutErrors(call, node, r, error);
+  const result_t r = DeserializeInto(ctx, *object);
+  if (Failed(r)) HandOutErrors(call, node, r, error);
   return r;
 }
 

@@ -229,29 +229,12 @@ result_t BinarySerializer::DeserializeCall(const std::uint8_t* begin, const std:
   if (walk_flags & kStream) in.offset_base = kStreamHeaderSize;
   call.flags = walk_flags;
 
-  void* target = object->object;
-  const SerializationDescriptor* descriptor = object->descriptor;
   // Reading into an object whose type the caller does not say would let the
   // data choose what the memory is.
-  if (target && !descriptor) return results::kInvalidArgument;
-  call.descriptor = descriptor;
-  const bool create = target == nullptr;
-  result_t r = DescriptorWalker::Deserialize(call, &target, &descriptor);
-  if (Succeeded(r)) {
-    if (create && target) {
-      if (object->holder) object->holder->Release();
-      object->object = target;
-      object->descriptor = descriptor;
-      object->holder = walker_allocator();
-      object->holder->AddRef();
-    }
-  } else {
-    if (create && target) {
-      descriptor->operations->destroy(target);
-      walker_allocator()->Free(target);
-    }
-    HandOutErrors(call, r, static_cast<std::uint32_t>(in.position), error);
-  }
+  if (object->object && !object->descriptor) return results::kInvalidArgument;
+  call.descriptor = object->descriptor;
+  const result_t r = DeserializeInto(call, *object);
+  if (Failed(r)) HandOutErrors(call, r, static_cast<std::uint32_t>(in.position), error);
   if (consumed) *consumed = static_cast<std::uint32_t>(in.position);
   return r;
 }

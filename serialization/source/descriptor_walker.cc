@@ -197,6 +197,25 @@ result_t DescriptorWalker::Deserialize(WalkContext& ctx, void** object,
   return ReadRootStructure(ctx, *descriptor, object);
 }
 
+result_t DescriptorWalker::DeserializeInto(WalkContext& ctx, AnyObject& object) {
+  void* target = object.object;
+  const SerializationDescriptor* descriptor = object.descriptor;
+  const bool create = target == nullptr;
+  const result_t r = Deserialize(ctx, &target, &descriptor);
+  if (!create || !target) return r;
+  if (Failed(r)) {
+    descriptor->operations->destroy(target);
+    allocator_->Free(target);
+    return r;
+  }
+  if (object.holder) object.holder->Release();
+  object.object = target;
+  object.descriptor = descriptor;
+  object.holder = allocator_.get();
+  object.holder->AddRef();
+  return r;
+}
+
 result_t DescriptorWalker::CreateObject(const SerializationDescriptor* descriptor, void** out) {
   *out = nullptr;
   if (!descriptor->operations || !allocator_) return results::kOutOfMemory;

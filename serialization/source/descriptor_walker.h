@@ -67,6 +67,11 @@ class DescriptorWalker {
   // Reads unique_id; with no descriptor given takes it from the id, else the
   // id must match (0x8000004a). Creates the object when *object is null.
   result_t Deserialize(WalkContext& ctx, void** object, const SerializationDescriptor** descriptor);
+  // Deserialize into `object`'s object, or, when it has none, into a new one
+  // that `object` then holds with the walker's allocator (a new object is
+  // destroyed again when the read fails). The caller has checked that an
+  // object comes with its descriptor.
+  result_t DeserializeInto(WalkContext& ctx, AnyObject& object);
 
  protected:
   // ---- Form operations of the serializer ----
