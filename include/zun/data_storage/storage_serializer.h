@@ -12,7 +12,10 @@
 //  - each array a child node named by the field: values are named by their
 //    index in four digits or more (0000, 0001, ...); structures are child
 //    nodes named by the element's key field (a wide string marked
-//    field_flags::kKey) or else by the index;
+//    field_flags::kKey) or else by the index; two keys that the array node
+//    takes for one name (the registry storage compares without case) answer
+//    0x8000004D ("Found") with a trace line naming the key, and the array
+//    is not written;
 //  - value types with their own text form a child node holding the text as
 //    the value "value".
 // Writing a structure again into the same node replaces what was there:
