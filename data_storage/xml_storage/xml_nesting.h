@@ -3,7 +3,10 @@
 // document nested deeply enough would overflow the stack; this check walks
 // the same grammar without recursion, reading every other construct (text,
 // attributes, comments, declarations, CDATA, unknown tags) with the parser's
-// own routines so that it sees exactly the elements the parser would.
+// own routines so that it sees exactly the elements the parser would. A
+// DOCTYPE is one of those: the parser takes it up to its first '>' (inside
+// an internal subset or a quote alike) and stops at a "]>" after it, so
+// the check does too.
 #pragma once
 
 #include <cstdint>

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <tinyxml.h>
+
+#include "data_storage/xml_storage/tests/random_xml.h"
 
 namespace zun::data_storage {
 namespace {
@@ -23,9 +25,14 @@ std::uint32_t ScannedDepth(const std::string& text) {
   return depth;
 }
 
-// How deep the parser really went: it links every element it began, also
-// when it stops at an error.
-std::uint32_t ParsedDepth(const std::string& text) {
+struct Parsed {
+  std::uint32_t depth = 0;  // how deep the parser went
+  bool read = false;        // without an error
+};
+
+// What the parser itself makes of `text`. It links every element it began,
+// also when it stops at an error, so its tree shows how deep it went.
+Parsed Parse(const std::string& text) {
   const std::string padded = Padded(text);
   TiXmlDocument document;
   document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
@@ -44,8 +51,10 @@ std::uint32_t ParsedDepth(const std::string& text) {
       pending.push_back({c, item.depth + 1});
     }
   }
-  return deepest;
+  return {deepest, !document.Error()};
 }
+
+std::uint32_t ParsedDepth(const std::string& text) { return Parse(text).depth; }
 
 TEST(XmlNestingTest, CountsOpenElements) {
   EXPECT_EQ(ScannedDepth("<a><b/><c><d>x</d></c></a>"), 3u);
@@ -77,65 +86,72 @@ TEST(XmlNestingTest, ClosingTagsThatTheParserSwallowsDoNotCount) {
   }
 }
 
-// The check against the parser itself over many documents made of the
-// pieces that change how it reads: it never sees less depth than the
-// parser reaches.
-TEST(XmlNestingTest, NeverSeesLessThanTheParser) {
-  const std::vector<std::string> pieces = {"<a>",
-                                           "</a>",
-                                           "<b x='",
-                                           "'",
-                                           "\"",
-                                           "</b>",
-                                           "/>",
-                                           ">",
-                                           "<!--",
-                                           "-->",
-                                           "<![CDATA[",
-                                           "]]>",
-                                           "<?xml version=\"",
-                                           "?>",
-                                           "<?xml encoding='UTF-8'?>",
-                                           "<?xml encoding='latin1'?>",
-                                           "<!DOCTYPE r [",
-                                           "]>",
-                                           "&#x",
-                                           "&#",
-                                           ";",
-                                           "x",
-                                           "1",
-                                           "\xF0",
-                                           "\xC3",
-                                           "\xE2",
-                                           "\xEF\xBB\xBF",
-                                           " ",
-                                           "\n",
-                                           "=",
-                                           "<",
-                                           "< a>",
-                                           "<_z>",
-                                           "</_z>",
-                                           "&amp;",
-                                           "<a/>",
-                                           "<b y=\"v\">",
-                                           "</ a>",
-                                           "<a z=1>",
-                                           "<?pi ?>",
-                                           "<!x>",
-                                           "\t"};
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> length(1, 80);
-  int deep = 0;
-  for (int n = 0; n < 20000; ++n) {
-    std::string text = (n % 3 == 0) ? "\xEF\xBB\xBF" : "";
-    const int count = length(random);
-    for (int i = 0; i < count; ++i) text += pieces[piece(random)];
-    const std::uint32_t parsed = ParsedDepth(text);
-    ASSERT_GE(ScannedDepth(text), parsed) << text;
-    if (parsed > 3) ++deep;
+// DOCTYPE forms, read by the check as far as the parser reads them: the
+// parser takes a declaration up to its first '>', wherever that is (inside
+// a quote or an internal subset), and stops at a following "]>" as at any
+// text outside the root, reporting no error and no element.
+TEST(XmlNestingTest, DoctypeIsReadAsFarAsTheParserReadsIt) {
+  struct Case {
+    const char* text;
+    std::uint32_t depth;  // what the parser reaches
+  };
+  const Case cases[] = {
+      {"<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r/>", 0},
+      {"<!DOCTYPE r>\n<r><e/></r>", 2},
+      {"<!DOCTYPE r SYSTEM \"r.dtd\"><r><e/></r>", 2},
+      {"<!DOCTYPE r PUBLIC \"-//x//DTD y//EN\" \"http://example.invalid/r.dtd\"><r/>", 1},
+      {"<!DOCTYPE r SYSTEM \"a>b\"><r/>", 0},
+      {"<!DOCTYPE r SYSTEM \"a]b\"><r><e/></r>", 2},
+      {"<!DOCTYPE r [ ]><r><e/></r>", 2},
+      {"<!DOCTYPE r [ %p; ]><r><e><e/></e></r>", 3},
+      {"<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED>]><r/>", 0},
+      {"<!DOCTYPE r [<!ENTITY e \"]>\">]><r/>", 0},
+      // Quotes hide nothing: the '>' of "<r>" ends the declaration.
+      {"<!DOCTYPE r [<!ENTITY e '<r><r>'>]><r/>", 2},
+      {"<!DOCTYPE r [<!-- c -->]><r/>", 0},
+      {"<!DOCTYPE r [<?pi x?>]><r/>", 0},
+      // The declaration ends at the '>' of the first inner declaration;
+      // the next ones read as more unknown nodes, the ']' stops the parser.
+      {"<!DOCTYPE r [\n<!ELEMENT r ANY>\n<!ELEMENT e ANY>\n<!ENTITY v 'w'>\n]>\n<r><e/></r>", 0},
+      // A '>' of the subset hidden from nothing: elements after it count.
+      {"<!DOCTYPE r [<!ELEMENT r ANY><r><e/></r>", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParsedDepth(c.text), c.depth) << c.text;
+    EXPECT_EQ(ScannedDepth(c.text), c.depth) << c.text;
   }
-  EXPECT_GT(deep, 100) << "the documents reach some depth";
+}
+
+// The check against the parser itself over many documents made of the
+// pieces that change how it reads: its depth is never below the parser's,
+// and below a limit it refuses no document that the parser reads without
+// an error.
+TEST(XmlNestingTest, AgreesWithTheParser) {
+  testing::RandomXml random(12345);
+  int deep = 0, read = 0, read_with_subset = 0, refused = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const std::string text = n % 2 ? random.Glued() : random.Tree(1 + n % 9);
+    const Parsed parsed = Parse(text);
+    ASSERT_GE(ScannedDepth(text), parsed.depth) << text;
+    const std::uint32_t limit = 1 + n % 6;
+    const std::string padded = Padded(text);
+    const bool too_deep = FindNestingBeyond(padded.c_str(), limit) != nullptr;
+    if (parsed.read) {
+      ASSERT_EQ(too_deep, parsed.depth > limit) << limit << " " << text;
+      ++read;
+      if (text.find("<!DOCTYPE") != std::string::npos && text.find('[') != std::string::npos &&
+          parsed.depth > 0)
+        ++read_with_subset;
+    }
+    refused += too_deep;
+    if (parsed.depth > 3) ++deep;
+  }
+  // The documents reach some depth, many are read, some through a DOCTYPE
+  // with an internal subset, and the limits refuse some.
+  EXPECT_GT(deep, 1000);
+  EXPECT_GT(read, 5000);
+  EXPECT_GT(read_with_subset, 300);
+  EXPECT_GT(refused, 1000);
 }
 
 }  // namespace

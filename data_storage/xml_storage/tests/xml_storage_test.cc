@@ -318,6 +318,72 @@ TEST_F(XmlStorageTest, DeepNestingIsRefusedBeforeParsing) {
   EXPECT_TRUE(FromText(limit.c_str()));
 }
 
+// The parser reads a DOCTYPE declaration up to its first '>' and stops
+// at text outside the root, so a declaration whose internal subset holds
+// declarations ends its read at "]>", with no error and no element: the
+// storage answers as for any document without a root element. The other
+// forms are read through to the root.
+TEST_F(XmlStorageTest, DoctypeIsReadAsFarAsTheParserReadsIt) {
+  struct Case {
+    const char* text;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"<!DOCTYPE r>\n<r a='1'><e/></r>", true},
+      {"<!DOCTYPE r SYSTEM \"r.dtd\">\n<r a='1'><e/></r>", true},
+      {"<!DOCTYPE r PUBLIC \"-//x//DTD y//EN\" \"http://example.invalid/r.dtd\">\n"
+       "<r a='1'><e/></r>",
+       true},
+      {"<!DOCTYPE r SYSTEM 'a]b'><r a='1'><e/></r>", true},
+      {"<!DOCTYPE r [ ]><r a='1'><e/></r>", true},
+      {"<!DOCTYPE r [ %p; ]>\n<r a='1'><e/></r>", true},
+      {"<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r/>", false},
+      {"<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED>]><r a='1'/>", false},
+      {"<!DOCTYPE r [<!ENTITY v \"]>\">]><r/>", false},
+      {"<!DOCTYPE r [<!ENTITY % p SYSTEM 'p.ent'> %p;]><r/>", false},
+      {"<!DOCTYPE r [<!NOTATION n SYSTEM 'n'>]><r/>", false},
+      {"<!DOCTYPE r [<!-- c -->]><r/>", false},
+      {"<!DOCTYPE r [<?pi x?>]><r/>", false},
+      {"<!DOCTYPE r SYSTEM \"a>b\"><r/>", false},
+  };
+  for (const Case& c : cases) {
+    XmlParseError error;
+    Node root = FromText(c.text, &error, c.opens ? results::kOk : results::kMediaError);
+    if (c.opens) {
+      ASSERT_TRUE(root) << c.text;
+      EXPECT_EQ(Wide(root.get(), "a"), u"1") << c.text;
+      EXPECT_EQ(NodeName(root.get(), 0), "e") << c.text;
+    } else {
+      EXPECT_EQ(error.kind, xml_error_kinds::kDocumentEmpty) << c.text;
+      EXPECT_EQ(error.line, 1u) << c.text;
+      EXPECT_EQ(error.column, 1u) << c.text;
+    }
+  }
+}
+
+// 600 levels below a DOCTYPE: refused by the nesting check where the
+// parser would read them, at the first level too deep; where the parser
+// stops at the internal subset, it reads no level and finds no root.
+TEST_F(XmlStorageTest, DeepNestingBelowADoctypeIsRefused) {
+  std::string levels;
+  for (int i = 0; i < 600; ++i) levels += "<e>";
+  for (int i = 0; i < 600; ++i) levels += "</e>";
+
+  XmlParseError error;
+  FromText(("<!DOCTYPE e [ %p; ]>\n" + levels).c_str(), &error, results::kMediaError);
+  EXPECT_EQ(error.kind, xml_error_kinds::kGeneral);
+  EXPECT_EQ(error.line, 2u);
+  EXPECT_EQ(error.column, 512u * 3 + 1);
+  EXPECT_EQ(std::u16string(error.description.view()), u"Elements nested deeper than 512 levels.");
+
+  error = XmlParseError{};
+  FromText(("<!DOCTYPE e [\n<!ELEMENT e ANY>\n]>\n" + levels).c_str(), &error,
+           results::kMediaError);
+  EXPECT_EQ(error.kind, xml_error_kinds::kDocumentEmpty);
+  EXPECT_EQ(error.line, 1u);
+  EXPECT_EQ(error.column, 1u);
+}
+
 TEST_F(XmlStorageTest, NodesNestNoDeeperThanDocuments) {
   auto io = Stream();
   Node node = New(io.get());
