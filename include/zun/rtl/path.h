@@ -35,7 +35,8 @@ inline void AppendPathComponent(wstring_t& path, const char16_t* component, std:
 // separator (empty when there is none), without that final separator unless
 // it is the path's first character, so that the root keeps it.
 // "/dir/file" gives "/dir", "/dir" gives "/", "dir\file" gives "dir",
-// "file" gives "".
+// "file" gives "". The narrow form follows the same rules.
 std::u16string_view ParentPath(std::u16string_view path) noexcept;
+std::string_view ParentPath(std::string_view path) noexcept;
 
 }  // namespace zun

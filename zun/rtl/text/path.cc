@@ -1,5 +1,7 @@
 #include "zun/rtl/path.h"
 
+#include "platform/module/parent_path.h"
+
 namespace zun {
 
 wstring_t MakePath(const char16_t* begin, const char16_t* end, IAllocator* allocator) {
@@ -30,9 +32,9 @@ void AppendPathComponent(wstring_t& path, std::u16string_view component) {
 }
 
 std::u16string_view ParentPath(std::u16string_view path) noexcept {
-  const std::size_t last = path.find_last_of(u"\\/");
-  if (last == std::u16string_view::npos) return path.substr(0, 0);
-  return path.substr(0, last == 0 ? 1 : last);
+  return platform::ParentPathOf(path);
 }
+
+std::string_view ParentPath(std::string_view path) noexcept { return platform::ParentPathOf(path); }
 
 }  // namespace zun

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "zun/rtl/text/tests/counting_allocator.h"
 
 namespace zun {
@@ -59,6 +61,11 @@ TEST(PathTest, Parent) {
     const std::u16string_view parent = ParentPath(path);
     EXPECT_EQ(parent, std::u16string_view(c.parent)) << std::u16string_view(c.path).size();
     EXPECT_EQ(parent.data(), path.data());  // a range within the path
+    // The narrow form follows the same rules.
+    const std::string narrow(path.begin(), path.end());
+    const std::string_view narrow_parent = ParentPath(std::string_view(narrow));
+    EXPECT_EQ(narrow_parent, std::string(parent.begin(), parent.end()));
+    EXPECT_EQ(narrow_parent.data(), narrow.data());
   }
 }
 

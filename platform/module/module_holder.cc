@@ -1,0 +1,53 @@
+#include "platform/module/module_holder.h"
+
+#include <dlfcn.h>
+
+#include "platform/check/internal_check.h"
+#include "platform/errors/last_error.h"
+#include "platform/errors/win32_error.h"
+
+namespace zun::platform {
+
+ModuleHolder::~ModuleHolder() {
+  if (!Release()) ZUN_INTERNAL_CHECK_FAILED();
+}
+
+bool ModuleHolder::Load(const char* path) noexcept {
+  if (handle_) ZUN_INTERNAL_CHECK_FAILED();
+  if (!path || !*path) return FailWith(kErrorInvalidParameter);
+  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    dlerror();  // the text is not kept: the number says it
+    return FailWith(kErrorModNotFound);
+  }
+  void* previous = handle_;
+  handle_ = handle;
+  // The library taken last stays; the one it replaces is not leaked.
+  if (previous) dlclose(previous);
+  return true;
+}
+
+bool ModuleHolder::Release() noexcept {
+  void* handle = handle_;
+  handle_ = nullptr;
+  if (!handle) return true;
+  if (dlclose(handle) != 0) {
+    dlerror();
+    return FailWith(kErrorInvalidHandle);
+  }
+  return true;
+}
+
+void* ModuleHolder::Symbol(const char* name) const noexcept {
+  if (!handle_) return FailWith(kErrorInvalidHandle), nullptr;
+  if (!name || !*name) return FailWith(kErrorInvalidParameter), nullptr;
+  // A symbol whose value is null is of no use to a caller either.
+  void* address = dlsym(handle_, name);
+  if (!address) {
+    dlerror();
+    return FailWith(kErrorProcNotFound), nullptr;
+  }
+  return address;
+}
+
+}  // namespace zun::platform
