@@ -1,5 +1,6 @@
 // The module's only exported symbols.
 #include "module/dispatch.h"
+#include "platform/thread/thread.h"
 #include "zun/module.h"
 #include "zun/rtl/live_objects.h"
 
@@ -12,5 +13,10 @@ extern "C" ZUN_EXPORT zun::result_t zunGetObjectFactory(zun::IServiceLocator* lo
 }
 
 extern "C" ZUN_EXPORT zun::result_t zunCanUnloadModule() {
-  return zun::LiveObjects::Count() == 0 ? zun::results::kOk : zun::results::kFalse;
+  // A thread of the module may still run the module's code after the last
+  // object has gone (the one that released it, say): it counts until another
+  // thread has joined it.
+  const bool idle =
+      zun::LiveObjects::Count() == 0 && zun::platform::Thread::JoinReleased() == 0;
+  return idle ? zun::results::kOk : zun::results::kFalse;
 }

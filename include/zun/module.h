@@ -11,7 +11,8 @@ extern "C" {
 zun::result_t zunGetObjectFactory(zun::IServiceLocator* locator, zun::clsid_t class_id,
                                   zun::IObjectFactory** factory);
 
-// 0 when no object of the module is alive (it may be unloaded), 1 otherwise.
+// 0 when no object of the module is alive and no thread of it runs any
+// longer (it may be unloaded), 1 otherwise.
 zun::result_t zunCanUnloadModule();
 
 using zunGetObjectFactory_t = decltype(&zunGetObjectFactory);

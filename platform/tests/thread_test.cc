@@ -96,6 +96,35 @@ TEST(Thread, DestroyingTheObjectJoins) {
   EXPECT_TRUE(finished);
 }
 
+// A thread cannot join itself: one whose object goes on the thread itself
+// counts as not joined until another thread's JoinReleased has reaped it.
+TEST(Thread, AThreadReleasedOnItselfCountsUntilAnotherThreadJoinsIt) {
+  const std::uint32_t before = Thread::JoinReleased();
+  auto release = Event::Create(true, false);
+  auto released = Event::Create(true, false);
+  auto finish = Event::Create(true, false);
+  std::unique_ptr<Thread> thread;
+  thread = Thread::Start([&] {
+    release->Wait(kInfinite);
+    thread.reset();
+    released->Set();
+    finish->Wait(kInfinite);  // still running after its object is gone
+    return 0u;
+  });
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(Thread::JoinReleased(), before + 1);
+  release->Set();
+  released->Wait(kInfinite);
+  EXPECT_EQ(Thread::JoinReleased(), before + 1);
+  finish->Set();
+  std::uint32_t left = before + 1;
+  for (int i = 0; i < 10000 && left != before; ++i) {
+    Sleep(1);
+    left = Thread::JoinReleased();
+  }
+  EXPECT_EQ(left, before);
+}
+
 class TlsTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(index_, kTlsOutOfIndexes); }

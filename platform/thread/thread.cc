@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <limits>
@@ -20,7 +21,7 @@ namespace zun::platform {
 namespace {
 
 // What the new thread and its owner share; the last of the two frees it, so a
-// detached thread may outlive its owner.
+// thread may outlive its object.
 struct SharedState {
   explicit SharedState(Thread::Body b) : body(std::move(b)) {}
 
@@ -69,6 +70,9 @@ std::size_t RoundStackSize(std::size_t requested) {
   return (size + page_size - 1) / page_size * page_size;
 }
 
+// Threads started and not yet reaped by a join.
+std::atomic<std::uint32_t> g_not_joined{0};
+
 }  // namespace
 
 struct Thread::Impl {
@@ -76,6 +80,18 @@ struct Thread::Impl {
   pthread_t handle{};
   std::mutex join_mutex;
   bool reaped = false;
+
+  // After a successful join: the thread has left this image's code for good.
+  void MarkReaped() noexcept {
+    reaped = true;
+    g_not_joined.fetch_sub(1, std::memory_order_release);
+  }
+
+  // The objects destroyed on their own threads, whose joins JoinReleased
+  // makes.
+  Impl* next_released = nullptr;
+  static inline std::mutex released_mutex;
+  static inline Impl* released = nullptr;
 };
 
 Thread::Thread(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
@@ -85,6 +101,7 @@ std::unique_ptr<Thread> Thread::Start(Body body, std::size_t stack_size) noexcep
     SetLastError(kErrorInvalidParameter);
     return nullptr;
   }
+  JoinReleased();  // so that ended threads do not pile up unjoined
   std::unique_ptr<Thread> thread;
   std::shared_ptr<SharedState>* handed = nullptr;
   try {
@@ -105,7 +122,11 @@ std::unique_ptr<Thread> Thread::Start(Body body, std::size_t stack_size) noexcep
       std::size_t rounded = RoundStackSize(stack_size);
       rc = rounded ? ::pthread_attr_setstacksize(&attr, rounded) : EINVAL;
     }
-    if (rc == 0) rc = ::pthread_create(&impl.handle, &attr, &ThreadEntry, handed);
+    if (rc == 0) {
+      g_not_joined.fetch_add(1, std::memory_order_relaxed);
+      rc = ::pthread_create(&impl.handle, &attr, &ThreadEntry, handed);
+      if (rc != 0) g_not_joined.fetch_sub(1, std::memory_order_relaxed);
+    }
     ::pthread_attr_destroy(&attr);
   }
   if (rc != 0) {
@@ -125,14 +146,20 @@ std::unique_ptr<Thread> Thread::Start(Body body, std::size_t stack_size) noexcep
 
 Thread::~Thread() {
   if (!impl_) return;
-  std::lock_guard<std::mutex> lock(impl_->join_mutex);
-  if (impl_->reaped) return;
-  if (::pthread_equal(impl_->handle, ::pthread_self())) {
-    ::pthread_detach(impl_->handle);
-  } else {
-    ::pthread_join(impl_->handle, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(impl_->join_mutex);
+    if (impl_->reaped) return;
+    if (!::pthread_equal(impl_->handle, ::pthread_self())) {
+      ::pthread_join(impl_->handle, nullptr);
+      impl_->MarkReaped();
+      return;
+    }
   }
-  impl_->reaped = true;
+  // On the thread itself, which goes on running this image's code after its
+  // object is gone: another thread makes the join.
+  std::lock_guard<std::mutex> lock(Impl::released_mutex);
+  impl_->next_released = Impl::released;
+  Impl::released = impl_.release();
 }
 
 WaitOutcome Thread::Wait(std::uint32_t timeout_ms) noexcept {
@@ -154,8 +181,23 @@ bool Thread::Join() noexcept {
     SetLastErrorFromErrno(rc);
     return false;
   }
-  impl_->reaped = true;
+  impl_->MarkReaped();
   return true;
+}
+
+std::uint32_t Thread::JoinReleased() noexcept {
+  std::lock_guard<std::mutex> lock(Impl::released_mutex);
+  for (Impl** link = &Impl::released; *link;) {
+    Impl* impl = *link;
+    if (::pthread_tryjoin_np(impl->handle, nullptr) != 0) {  // still running
+      link = &impl->next_released;
+      continue;
+    }
+    *link = impl->next_released;
+    impl->MarkReaped();
+    delete impl;
+  }
+  return g_not_joined.load(std::memory_order_acquire);
 }
 
 std::uint32_t Thread::id() const noexcept {

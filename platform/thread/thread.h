@@ -1,5 +1,9 @@
 // A system thread with an explicit stack size, started and joined through an
 // owning object (the stand-in for a thread handle).
+//
+// Every thread Start runs counts as not joined until a join has reaped it:
+// till then it may still run code of the image that started it, which must
+// not be unloaded (JoinReleased answers the count).
 #pragma once
 
 #include <cstddef>
@@ -31,7 +35,8 @@ class Thread final : public WaitableObject {
   // kThreadExceptionExitCode.
   static std::unique_ptr<Thread> Start(Body body, std::size_t stack_size = 0) noexcept;
 
-  // Joins the thread. Destroyed on the thread itself, it detaches instead.
+  // Joins the thread. Destroyed on the thread itself, which cannot join
+  // itself, it leaves the join to JoinReleased on another thread.
   ~Thread() override;
 
   // Signalled once the body has returned.
@@ -47,6 +52,12 @@ class Thread final : public WaitableObject {
 
   // The body's answer, or kStillActive while it runs.
   std::uint32_t GetExitCode() const noexcept;
+
+  // Joins, without waiting, every thread whose object was destroyed on the
+  // thread itself and that has ended since; answers how many threads started
+  // by Start are not joined yet (0: none of them runs any longer).
+  // Thread-safe.
+  static std::uint32_t JoinReleased() noexcept;
 
  private:
   struct Impl;

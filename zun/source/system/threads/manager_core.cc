@@ -24,8 +24,9 @@ ManagerCore::ManagerCore(InterfacePtr<ITracer> tracer, std::uint32_t maximum_thr
 
 ManagerCore::~ManagerCore() {
   // Normally Shutdown joined the last thread. When the last reference went
-  // with a manager thread, that thread is the one left here, and deleting
-  // its handle on itself detaches it as it ends.
+  // with a manager thread, that thread is the one left here: its handle,
+  // deleted on itself, leaves the join to Thread::JoinReleased, and the
+  // thread counts against unloading the module until then.
   delete last_ended_.exchange(nullptr);
   DropPending();
 }

@@ -6,7 +6,8 @@
 // released on one of its own threads stays valid until that thread is done.
 // Ended threads are joined one by the next: each exchanges its own handle
 // into the last-ended slot and joins the one it took out, and Shutdown joins
-// the last; no thread is left unjoined.
+// the last (Thread::JoinReleased does, when the core goes on that thread);
+// no thread is left unjoined.
 #pragma once
 
 #include <atomic>
