@@ -105,6 +105,8 @@ bool TraceFilesHaveHeader(const std::string& dir);
 void SchedulerRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 // The scheduler of a second host process, driven across a connection.
 void RemoteRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
+// Numeric hosts resolved through the module's DNS client.
+void DnsClientRoad(const Module& module, HostServices& services, Steps& steps);
 // A real file opened through the module's file factory over host objects.
 void HostObjectsRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 

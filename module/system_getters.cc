@@ -1,6 +1,7 @@
 // Getters of the components built into this module so far.
 #include "module/component_getters.h"
 #include "data_storage/storage_component/storage_factory_getter.h"
+#include "network_services/source/dns/dns_client/host_resolver.h"
 #include "remoting/source/factories/module_ps_factory_table.h"
 #include "remoting/source/host_objects/file_io_proxy_getter.h"
 #include "remoting/source/network_ps/hardware_info2_getter.h"
@@ -26,6 +27,12 @@ result_t zunGetObjectFactory_HardwareInfo2(IServiceLocator* locator, clsid_t cla
 result_t zunGetObjectFactory_FileIoProxy(IServiceLocator* locator, clsid_t class_id,
                                          IObjectFactory** factory) {
   return remoting::GetFileIoProxyFactory(locator, class_id, factory);
+}
+
+// The DNS client (HostResolver); it compares its id itself.
+result_t zunGetObjectFactory_DnsClient(IServiceLocator*, clsid_t class_id,
+                                       IObjectFactory** factory) {
+  return network_services::dns::GetDnsClientFactory(class_id, factory);
 }
 
 result_t GetObjectFactory_storage(IServiceLocator* locator, clsid_t class_id,

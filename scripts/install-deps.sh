@@ -11,6 +11,7 @@ packages=(
   clang libfuzzer-14-dev libclang-rt-14-dev libprotobuf-dev protobuf-compiler
   libtinyxml2-dev libpugixml-dev libtbb-dev valgrind
   libical-dev libgrpc++-dev protobuf-compiler-grpc
+  dnsmasq-base iproute2 python3 libidn-dev libc-ares-dev
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
