@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
-# (the binary deserializer, then the remoting stubs) for N seconds (default
-# 60) from its seed corpus. Exits non-zero on any finding; the crashing input
-# is left in build/fuzz/artifacts/.
+# (the binary deserializer, the remoting stubs, the DNS answer reader, the
+# host-name conversions) for N seconds (default 60) from its seed corpus.
+# Exits non-zero on any finding; the crashing input is left in
+# build/fuzz/artifacts/.
 #
 #   fuzz/run.sh [SECONDS]
 #
@@ -28,7 +29,8 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" --target binary_deserialize_fuzzer make_binary_corpus \
-  remoting_stub_fuzzer make_remoting_corpus -j "$(nproc)"
+  remoting_stub_fuzzer make_remoting_corpus dns_answer_fuzzer host_name_to_unicode_fuzzer \
+  make_dns_corpus -j "$(nproc)"
 
 # Seeds: the committed ones and freshly written ones; new inputs the run finds
 # go to a scratch corpus, so the committed folder stays as it is.
@@ -51,6 +53,20 @@ rm -rf "$remoting_seeds"
 mkdir -p "$remoting_seeds" "$remoting_work"
 "$build/bin/make_remoting_corpus" "$remoting_seeds"
 "$build/bin/remoting_stub_fuzzer" "$remoting_work" "$remoting_seeds" \
+  -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$artifacts/" -print_final_stats=1
+
+dns_seeds="$build/dns-seeds"
+names_seeds="$build/names-seeds"
+dns_work="$build/dns-work"
+names_work="$build/names-work"
+rm -rf "$dns_seeds" "$names_seeds"
+mkdir -p "$dns_seeds" "$names_seeds" "$dns_work" "$names_work"
+"$build/bin/make_dns_corpus" "$dns_seeds" "$names_seeds"
+"$build/bin/dns_answer_fuzzer" "$dns_work" "$dns_seeds" \
+  -max_total_time="$seconds" -max_len=513 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$artifacts/" -print_final_stats=1
+"$build/bin/host_name_to_unicode_fuzzer" "$names_work" "$names_seeds" \
   -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$artifacts/" -print_final_stats=1
 echo "fuzz/run.sh: no finding in ${seconds}s per target"
