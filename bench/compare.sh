@@ -24,6 +24,10 @@ trap 'rm -rf "$out"' EXIT
 rows=(
   "timer lateness, mean|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness.*|counter:late_mean_us"
   "timer lateness, p99|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness.*|counter:late_p99_us"
+  "DNS BuildQuery + ParseAnswer, 4 answers (c-ares)|dns_bench|BM_DnsBuildQueryParseAnswer|BM_AresCreateQueryParseAReply|time"
+  "PunycodeEncode, 63-char label (libidn)|dns_bench|BM_PunycodeEncode|BM_LibidnPunycodeEncode|time"
+  "PunycodeDecode, 63-char label (libidn)|dns_bench|BM_PunycodeDecode|BM_LibidnPunycodeDecode|time"
+  "ResolveHost A+AAAA on dnsmasq, sandbox, root (c-ares)|dns_sandbox_bench|BM_ResolveHost/real_time|BM_AresGetAddrInfo/real_time|time"
 )
 
 for row in "${rows[@]}"; do
