@@ -338,18 +338,7 @@ result_t ValuesFreeAdapter::SetValue(const char* name, const Variant& value,
   return Guarded(tracer(), nullptr, [&] {
     if (result_t r = RemoveEmptyMarker(); Failed(r)) return r;
     if (std::string_view(name) == kUniqueId) return inner_->SetValue(kUniqueId, value, formatter);
-    // A value already there is replaced in its place.
-    List scratch;
-    const List* list = nullptr;
-    bool kept = false;
-    if (result_t r = Children(Kind::kValue, scratch, &list, &kept); Failed(r)) return r;
-    const std::string shown = BeginsWithLetter(name) ? std::string(name) : [&] {
-      std::uint32_t place = 0;
-      return PlaceOf(name, &place) ? PlaceName(place) : std::string(name);
-    }();
-    for (const Entry& e : list->ordered) {
-      if (e.shown == shown) return e.child->SetValue(kValueName, value, formatter);
-    }
+    // Each call adds a value child; one of the same name stays beside it.
     values_.Clear();
     InterfacePtr<IStorageNode> child;
     if (result_t r = inner_->AddNode(InnerName(name), child.Out()); Failed(r)) return r;

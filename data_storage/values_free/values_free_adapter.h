@@ -39,6 +39,8 @@ class ValuesFreeAdapter final : public ServiceObject<ValuesFreeAdapter, IStorage
   result_t GetNodeName(std::uint32_t index, char* buffer, std::uint32_t* size) noexcept override;
   result_t GetValuesCount(std::uint32_t* count) noexcept override;
   result_t GetValueName(std::uint32_t index, char* buffer, std::uint32_t* size) noexcept override;
+  // Adds a value child on every call, also beside one of the same name (a
+  // lookup by name then finds the first).
   result_t SetValue(const char* name, const Variant& value,
                     IValueFormatter* formatter) noexcept override;
   result_t GetValue(std::uint32_t index, Variant* value, IValueFormatter* parser) noexcept override;

@@ -181,8 +181,6 @@ TEST_F(ValuesFreeAdapterTest, ValuesAreChildrenAndUniqueIdStaysAValue) {
   auto io = InterfacePtr<MemoryIO>::Adopt(new MemoryIO());
   Node root = Xml(io.get());
   Node top = Adapt(root.get());
-  ASSERT_EQ(top->SetValue("Port", Variant::Of<tags::kInt32>(1), nullptr), results::kOk);
-  // Setting a name again replaces its value.
   ASSERT_EQ(top->SetValue("Port", Variant::Of<tags::kInt32>(2), nullptr), results::kOk);
   ASSERT_EQ(top->SetValue("unique_id", Variant::Of<tags::kUInt32>(77), nullptr), results::kOk);
   EXPECT_EQ(Values(top.get()), 2u);
@@ -203,6 +201,58 @@ TEST_F(ValuesFreeAdapterTest, ValuesAreChildrenAndUniqueIdStaysAValue) {
   Variant missing;
   EXPECT_EQ(top->GetValue("0003", &missing, nullptr), results::kFileNotFound);
   EXPECT_EQ(top->GetValueName(2, name, &size), results::kFileNotFound);
+}
+
+TEST_F(ValuesFreeAdapterTest, EverySetValueAddsAValueChild) {
+  struct Case {
+    std::vector<const char*> names;  // set in order, the values 1, 2, ...
+    std::vector<const char*> stored;  // in the document, in order
+    std::vector<const char*> shown;   // value names through a fresh adapter
+  };
+  const Case cases[] = {
+      {{"Dup", "Dup"}, {"<Dup>1</Dup>", "<Dup>2</Dup>"}, {"Dup", "Dup"}},
+      {{"0000", "0001", "0002"},
+       {"<item>1</item>", "<item>2</item>", "<item>3</item>"},
+       {"0000", "0001", "0002"}},
+      // A number repeated adds too: the second is the next "item".
+      {{"0000", "0000"}, {"<item>1</item>", "<item>2</item>"}, {"0000", "0001"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.front());
+    auto io = InterfacePtr<MemoryIO>::Adopt(new MemoryIO());
+    {
+      Node root = Xml(io.get());
+      Node top = Adapt(root.get());
+      for (std::size_t i = 0; i < c.names.size(); ++i)
+        ASSERT_EQ(top->SetValue(c.names[i], Variant::Of<tags::kInt32>(int(i) + 1), nullptr),
+                  results::kOk);
+      ASSERT_EQ(top->Flush(), results::kOk);
+      EXPECT_EQ(Nodes(root.get()), c.names.size());
+    }
+    const std::string& text = io->data();
+    std::size_t at = 0;
+    for (const char* element : c.stored) {
+      at = text.find(element, at);
+      ASSERT_NE(at, std::string::npos) << element << " in " << text;
+    }
+
+    Node root = Xml(io.get());
+    Node top = Adapt(root.get());
+    ASSERT_EQ(Values(top.get()), c.shown.size());
+    for (std::uint32_t i = 0; i < c.shown.size(); ++i) {
+      char name[16];
+      std::uint32_t size = sizeof name;
+      ASSERT_EQ(top->GetValueName(i, name, &size), results::kOk);
+      EXPECT_STREQ(name, c.shown[i]);
+      Variant v = Variant::Of<tags::kInt32>(0);
+      ASSERT_EQ(top->GetValue(i, &v, nullptr), results::kOk);
+      EXPECT_EQ(*v.Get<tags::kInt32>(), int(i) + 1);
+    }
+    // By name, the first of them.
+    Variant first = Variant::Of<tags::kInt32>(0);
+    ASSERT_EQ(top->GetValue(c.names.front(), &first, nullptr), results::kOk);
+    EXPECT_EQ(*first.Get<tags::kInt32>(), 1);
+  }
 }
 
 TEST_F(ValuesFreeAdapterTest, EmptyNodesCarryAMarkerUntilSomethingGoesIn) {

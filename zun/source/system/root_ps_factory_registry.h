@@ -24,8 +24,11 @@ class RootPSFactoryRegistry final
   result_t UnregisterFactory(iid_t id) noexcept override;
   // 0 with the factory (one reference), or 0x8000004c.
   result_t GetFactory(iid_t id, IObject** out) noexcept override;
-  // Does nothing and answers 0.
-  result_t GetFactoryIds(std::vector<iid_t>*) noexcept override { return results::kOk; }
+  // Lists nothing: empties `ids` (when there is one) and answers 0.
+  result_t GetFactoryIds(std::vector<iid_t>* ids) noexcept override {
+    if (ids) ids->clear();
+    return results::kOk;
+  }
 
  private:
   std::mutex lock_;

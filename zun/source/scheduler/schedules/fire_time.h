@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "zun/serialization/schedule_types.h"
-#include "zun/source/scheduler/set/schedule_set.h"
+#include "zun/source/scheduler/schedules/schedule_slot.h"
 
 namespace zun::scheduler {
 

@@ -14,6 +14,7 @@
 #include "zun/data_storage/storage_node.h"
 #include "zun/data_storage/storage_serializer.h"
 #include "zun/rtl/interface_ptr.h"
+#include "zun/source/scheduler/schedules/schedule_slot.h"
 #include "zun/source/scheduler/schedules/time_source.h"
 #include "zun/system/scheduler.h"
 #include "zun/system/trace.h"
@@ -22,55 +23,12 @@ namespace zun::scheduler {
 
 class ReceiverMap;
 
-// Marks of an entry.
-namespace entry_marks {
-inline constexpr std::uint32_t kDeleted = 0x01;
-inline constexpr std::uint32_t kFired = 0x02;
-inline constexpr std::uint32_t kTemporarilyDisabled = 0x04;
-inline constexpr std::uint32_t kNoReceiver = 0x08;
-inline constexpr std::uint32_t kModified = 0x10;
-inline constexpr std::uint32_t kDisabled = 0x20;
-}  // namespace entry_marks
-
-// One slot of the set. Its index is its position and never changes.
-struct ScheduleSlot {
-  ScheduleEntry stored;  // ids, the set's own copy of the record, lastDeliveryTimeForStorage
-  DateTime next_time = kInvalidDateTime;
-  DateTime fire_time = kInvalidDateTime;  // next time plus postponement
-  DateTime last_delivery = kInvalidDateTime;
-  std::uint32_t marks = 0;
-
-  ReceiverId receiver() const noexcept {
-    return ReceiverId::From(stored.schedule.scheduleReceiverId);
-  }
-  std::uint32_t schedule_id() const noexcept { return stored.schedule.scheduleId; }
-  // Null for a slot without a record.
-  const ScheduleBase* schedule() const noexcept {
-    return stored.schedule.schedule.get<ScheduleBase>();
-  }
-  bool has(std::uint32_t mark) const noexcept { return (marks & mark) != 0; }
-  // Neither deleted, fired, temporarily disabled nor disabled.
-  bool eligible() const noexcept {
-    return !has(entry_marks::kDeleted | entry_marks::kFired | entry_marks::kTemporarilyDisabled |
-                entry_marks::kDisabled);
-  }
-};
-
 // What GetFiredSchedules hands out; the scheduler passes it on unchanged.
 struct FiredSchedule {
   std::uint32_t entry_index = 0;
   ReceiverId receiver;
   std::uint32_t schedule_id = 0;
   DateTime time = kInvalidDateTime;  // for the caller's use
-};
-
-// The state of the set that the fire-time rules read and change.
-struct FireTimeContext {
-  TimeSource* time = nullptr;
-  ITracer* tracer = nullptr;
-  DateTime start_time = kInvalidDateTime;
-  DateTime nearest_fire_time = kInvalidDateTime;
-  bool modified = false;
 };
 
 class ScheduleSet {
@@ -82,14 +40,16 @@ class ScheduleSet {
 
   // Reads the entries under "schedules" (made when missing) and computes
   // their fire times. Records of unknown kinds and duplicates are skipped.
-  // 0x8000004C for a missing storage or serializer (the set stays empty).
+  // A complete trial copy left by a save that did not finish is read in
+  // place of "schedules", and the set is then modified. 0x8000004C for a
+  // missing storage or serializer (the set stays empty).
   result_t LoadFromStorage(data_storage::IStorageNode* storage,
                            data_storage::IStorageSerializer* serializer);
-  // Writes the entries when the set is modified, then flushes. "schedules"
-  // is replaced, the storage flushed and the set no longer modified only
-  // when the new entries could be written completely (they are written
-  // aside first); otherwise the first failure is answered, the old entries
-  // stay, and the next save writes everything again. 0x80000063 for a
+  // Writes the entries when the set is modified, then flushes. The set is
+  // no longer modified only when the new entries were written completely
+  // and flushed; otherwise the first failure is answered and the next save
+  // writes everything again. Whatever fails, the storage keeps one complete
+  // copy of the old or the new entries that a load finds. 0x80000063 for a
   // missing storage or serializer.
   result_t SaveToStorage(data_storage::IStorageNode* storage,
                          data_storage::IStorageSerializer* serializer);
@@ -152,10 +112,18 @@ class ScheduleSet {
   void Compute(std::uint32_t index);
   result_t ReadEntries(data_storage::IStorageNode* storage,
                        data_storage::IStorageSerializer* serializer);
-  // Every live entry as a "descriptor" child of a new node `name`; the first
-  // failure, after every entry was tried.
+  // The "descriptor" children of `schedules`, appended to the slots.
+  result_t ReadEntriesOf(data_storage::IStorageNode* schedules,
+                         data_storage::IStorageSerializer* serializer);
+  // The trial copy, then "schedules", each flushed; the first failure.
+  result_t WriteAllEntries(data_storage::IStorageNode* storage,
+                           data_storage::IStorageSerializer* serializer);
+  // Every live entry as a "descriptor" child of a new node `name` (the old
+  // one removed first); the first failure, after every entry was tried.
+  // `with_count`: the value "count" follows the last entry.
   result_t WriteEntries(data_storage::IStorageNode* storage,
-                        data_storage::IStorageSerializer* serializer, const char* name);
+                        data_storage::IStorageSerializer* serializer, const char* name,
+                        bool with_count);
   // The count is used up: the slot is deleted or disabled for good.
   void Exhaust(ScheduleSlot& slot);
 
@@ -163,6 +131,10 @@ class ScheduleSet {
   InterfacePtr<IAllocator> allocator_;
   InterfacePtr<ITracer> tracer_;
   FireTimeContext context_;  // its `modified` is the set's modified flag
+  // The trial copy on the medium is complete and "schedules" may not be (a
+  // rewrite of it failed, or the load read the copy): the next save leaves
+  // the copy alone until "schedules" is whole again.
+  bool trial_only_copy_ = false;
   std::int64_t local_offset_ = 0;
   std::uint32_t no_receiver_count_ = 0;
   // A deque: growing it moves no slot, so records are never copied.

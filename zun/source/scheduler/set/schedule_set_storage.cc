@@ -1,6 +1,6 @@
 // The stored form of the schedule set: one node "schedules" holding one
 // "descriptor" node per live entry, each a ScheduleEntry written by the
-// storage serializer.
+// storage serializer, and while a save is under way a trial copy of it.
 #include <string>
 
 #include "zun/rtl/trace_formatter.h"
@@ -21,9 +21,11 @@ namespace {
 
 constexpr const char kSchedulesNode[] = "schedules";
 constexpr const char kDescriptorNode[] = "descriptor";
-// Where a save first writes the new entries, so that a failure leaves
-// "schedules" as it was.
-constexpr const char kStagingNode[] = "schedules_new";
+// The trial copy a save writes and flushes before it rewrites "schedules".
+// Its value "count", written after its last entry, is the number of its
+// entries: only a trial node whose count matches its children is complete.
+constexpr const char kTrialNode[] = "schedules_new";
+constexpr const char kTrialCount[] = "count";
 
 // "<message>. code=0x<code>" at level 300.
 void TraceStorageFailure(ITracer* tracer, const char* message, result_t code) {
@@ -47,6 +49,28 @@ bool StoredKindId(IStorageNode* descriptor, std::uint32_t* id) {
 
 void TraceUnknownKind(ITracer* tracer, std::uint32_t id) {
   ZUN_TRACE_ERROR(tracer) << "sched\tUnknown schedule type SerId=" << id << " - skip";
+}
+
+// The trial node when it is complete, else null.
+Node CompleteTrial(IStorageNode* storage) {
+  Node trial;
+  if (Failed(storage->GetNode(kTrialNode, trial.Out())) || !trial) return {};
+  Variant count = Variant::Of<variant_tags::kUInt32>(0);
+  std::uint32_t children = 0;
+  if (Failed(trial->GetValue(kTrialCount, &count, nullptr)) ||
+      Failed(trial->GetNodesCount(&children)) || children != *count.Value<variant_tags::kUInt32>())
+    return {};
+  return trial;
+}
+
+// Removes the child `name`; 0 when it is gone afterwards. A storage answers
+// a failure for a node that is not there, and one that keeps a node it could
+// not remove would add the new entries to the old ones.
+result_t RemoveChild(IStorageNode* storage, const char* name) {
+  const result_t removed = storage->RemoveNode(name);
+  Node left;
+  if (Failed(storage->GetNode(name, left.Out())) || !left) return results::kOk;
+  return Failed(removed) ? removed : results::kUnexpected;
 }
 
 // Back to a blank free slot, its record gone.
@@ -80,6 +104,17 @@ result_t ScheduleSet::LoadFromStorage(IStorageNode* storage, IStorageSerializer*
 }
 
 result_t ScheduleSet::ReadEntries(IStorageNode* storage, IStorageSerializer* serializer) {
+  // A complete trial copy means the last save did not finish rewriting
+  // "schedules": the copy holds its newest complete entries. The set is
+  // modified so that the next save makes "schedules" whole again.
+  if (Node trial = CompleteTrial(storage)) {
+    ZUN_TRACE_ERROR(tracer_.get()) << "sched\tSchedules read from \"" << kTrialNode
+                                   << "\": the last save did not finish";
+    trial_only_copy_ = true;
+    context_.modified = true;
+    return ReadEntriesOf(trial.get(), serializer);
+  }
+  trial_only_copy_ = false;
   Node schedules;
   if (Failed(storage->GetNode(kSchedulesNode, schedules.Out())) || !schedules) {
     schedules.reset();
@@ -90,6 +125,10 @@ result_t ScheduleSet::ReadEntries(IStorageNode* storage, IStorageSerializer* ser
       return r;
     }
   }
+  return ReadEntriesOf(schedules.get(), serializer);
+}
+
+result_t ScheduleSet::ReadEntriesOf(IStorageNode* schedules, IStorageSerializer* serializer) {
   std::uint32_t count = 0;
   if (result_t r = schedules->GetNodesCount(&count); Failed(r)) {
     TraceStorageFailure(tracer_.get(), "Cannot get number of schedule subnodes", r);
@@ -161,36 +200,61 @@ result_t ScheduleSet::SaveToStorage(IStorageNode* storage, IStorageSerializer* s
     return results::kNotReady;
   }
   Guard guard(lock_);
-  const bool modified = context_.modified;
-  if (modified) {
-    // A failure must leave the old entries in the storage: it may write
-    // through, or write its whole tree when it is released. So the entries
-    // are first written aside; only when that worked is "schedules"
-    // replaced. On a failure the set stays modified and nothing is flushed,
-    // so the next save writes everything again.
-    result_t r = WriteEntries(storage, serializer, kStagingNode);
-    (void)storage->RemoveNode(kStagingNode);
-    if (Succeeded(r)) r = WriteEntries(storage, serializer, kSchedulesNode);
-    if (Failed(r)) return r;
+  if (!context_.modified) return storage->Flush();
+  // On a failure the set stays modified, so the next save writes everything
+  // again.
+  const result_t flushed = WriteAllEntries(storage, serializer);
+  if (Failed(flushed)) return flushed;
+  context_.modified = false;
+  // Deleted slots lose the mark too: they are gone from the medium now and
+  // may be reused.
+  for (std::uint32_t index = 0; index < slots_.size(); ++index) {
+    ScheduleSlot& slot = slots_[index];
+    const bool unsaved_deletion = slot.has(marks::kDeleted) && slot.has(marks::kModified);
+    slot.marks &= ~marks::kModified;
+    if (unsaved_deletion) NoteIfFree(index);
   }
-  const result_t flushed = storage->Flush();
-  if (Succeeded(flushed) && modified) {
-    context_.modified = false;
-    // Deleted slots lose the mark too: they are gone from the medium now and
-    // may be reused.
-    for (std::uint32_t index = 0; index < slots_.size(); ++index) {
-      ScheduleSlot& slot = slots_[index];
-      const bool unsaved_deletion = slot.has(marks::kDeleted) && slot.has(marks::kModified);
-      slot.marks &= ~marks::kModified;
-      if (unsaved_deletion) NoteIfFree(index);
+  return flushed;
+}
+
+result_t ScheduleSet::WriteAllEntries(IStorageNode* storage, IStorageSerializer* serializer) {
+  // A failure may come anywhere, from a storage that writes through or one
+  // that writes its whole tree when it is released. So one complete copy of
+  // the entries is always left: the trial node is written and flushed before
+  // "schedules" is rewritten, and goes only once "schedules" is flushed.
+  if (!trial_only_copy_) {
+    result_t r = WriteEntries(storage, serializer, kTrialNode, true);
+    if (Succeeded(r)) r = storage->Flush();
+    if (Failed(r)) {
+      (void)storage->RemoveNode(kTrialNode);  // "schedules" is still whole
+      return r;
     }
+    trial_only_copy_ = true;
+  }
+  // While the trial node is the one complete copy, only "schedules" is
+  // written, until it is whole again.
+  result_t flushed = WriteEntries(storage, serializer, kSchedulesNode, false);
+  if (Succeeded(flushed)) flushed = storage->Flush();
+  if (Failed(flushed)) return flushed;
+  trial_only_copy_ = false;
+  // A trial copy left behind would be read at the next load in place of
+  // "schedules": an older one would bring back older entries.
+  result_t removed = RemoveChild(storage, kTrialNode);
+  if (Succeeded(removed)) removed = storage->Flush();
+  if (Failed(removed)) {
+    TraceStorageFailure(tracer_.get(), "Cannot remove the trial copy of the schedules", removed);
+    return removed;
   }
   return flushed;
 }
 
 result_t ScheduleSet::WriteEntries(IStorageNode* storage, IStorageSerializer* serializer,
-                                   const char* name) {
-  (void)storage->RemoveNode(name);
+                                   const char* name, bool with_count) {
+  if (result_t r = RemoveChild(storage, name); Failed(r)) {
+    ZUN_TRACE_ERROR(tracer_.get()) << "sched\tCannot remove node \"" << name
+                                   << "\". code=" << Hex(static_cast<std::uint32_t>(r));
+    return r;
+  }
   Node schedules;
   if (result_t r = storage->AddNode(name, schedules.Out()); Failed(r) || !schedules) {
     if (Succeeded(r)) r = results::kUnexpected;
@@ -199,6 +263,7 @@ result_t ScheduleSet::WriteEntries(IStorageNode* storage, IStorageSerializer* se
     return r;
   }
   result_t first_failure = results::kOk;
+  std::uint32_t written = 0;
   for (ScheduleSlot& slot : slots_) {
     if (slot.has(marks::kDeleted)) continue;
     Node node;
@@ -208,6 +273,7 @@ result_t ScheduleSet::WriteEntries(IStorageNode* storage, IStorageSerializer* se
       if (Succeeded(first_failure)) first_failure = r;
       continue;
     }
+    ++written;
     slot.stored.lastDeliveryTimeForStorage = slot.last_delivery;
     if (result_t r = serializer->Serialize(node.get(), &slot.stored, DescriptorOf<ScheduleEntry>());
         Failed(r)) {
@@ -215,7 +281,24 @@ result_t ScheduleSet::WriteEntries(IStorageNode* storage, IStorageSerializer* se
       if (Succeeded(first_failure)) first_failure = r;
     }
   }
-  return first_failure;
+  if (Failed(first_failure)) return first_failure;
+  // A storage whose child names are unique (the registry storage) opens the
+  // one "descriptor" again for every entry: what it keeps is not the set.
+  std::uint32_t kept = 0;
+  if (result_t r = schedules->GetNodesCount(&kept); Failed(r) || kept != written) {
+    if (Succeeded(r)) r = results::kFound;
+    TraceStorageFailure(tracer_.get(), "Storage cannot keep schedule descriptors apart", r);
+    return r;
+  }
+  if (!with_count) return results::kOk;
+  // Last: what makes the trial copy complete.
+  if (result_t r = schedules->SetValue(kTrialCount, Variant::Of<variant_tags::kUInt32>(written),
+                                       nullptr);
+      Failed(r)) {
+    TraceStorageFailure(tracer_.get(), "Cannot complete the trial copy of the schedules", r);
+    return r;
+  }
+  return results::kOk;
 }
 
 }  // namespace zun::scheduler

@@ -126,6 +126,10 @@ TEST(RootPSFactoryRegistry, Table) {
     EXPECT_EQ(registry.UnregisterFactory(8), results::kAlreadyDone);
     EXPECT_EQ(registry.RegisterFactory(0, &factory), results::kUnknownException);
     EXPECT_EQ(registry.GetFactoryIds(nullptr), results::kOk);
+    // It lists nothing, and says so: what the caller's list held is gone.
+    std::vector<iid_t> ids{7, 9};
+    EXPECT_EQ(registry.GetFactoryIds(&ids), results::kOk);
+    EXPECT_TRUE(ids.empty());
     void* self = nullptr;
     EXPECT_EQ(registry.QueryInterface(IPSFactoryRegistry::kRegistryIid, &self), results::kOk);
     EXPECT_EQ(self, static_cast<IPSFactoryRegistry*>(&registry));

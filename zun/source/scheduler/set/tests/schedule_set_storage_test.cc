@@ -5,12 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "zun/source/scheduler/set/tests/failing_node.h"
 #include "zun/source/scheduler/set/tests/set_testing.h"
 
 namespace zun::scheduler {
 namespace {
 
 using data_storage::IStorageNode;
+using testing::FailurePlan;
+using testing::Failing;
 using testing::kMinute;
 using testing::Node;
 using testing::Receiver;
@@ -20,80 +23,6 @@ namespace flags = schedule_flags;
 const ReceiverId kR1 = Receiver(0x01);
 const ReceiverId kR2 = Receiver(0x02);
 const ReceiverId kR3 = Receiver(0x03);
-
-// What the failing storage double does.
-struct FailurePlan {
-  int fail_descriptor = 0;  // the AddNode("descriptor") call that fails, from 1
-  result_t flush = results::kOk;
-  int descriptors = 0;  // AddNode("descriptor") calls so far
-  int adds = 0;         // all AddNode calls
-  int flushes = 0;
-};
-
-// Forwards to a real node and wraps every child it adds, so that the plan
-// reaches any depth.
-class FailingNode final : public HeapObject<FailingNode, IStorageNode> {
- public:
-  FailingNode(IStorageNode* inner, FailurePlan* plan) : inner_(inner), plan_(plan) {}
-
-  result_t AddNode(const char* name, IStorageNode** node) override {
-    ++plan_->adds;
-    if (std::strcmp(name, "descriptor") == 0 && ++plan_->descriptors == plan_->fail_descriptor) {
-      *node = nullptr;
-      return results::kOutOfSpace;
-    }
-    Node child;
-    if (result_t r = inner_->AddNode(name, child.Out()); Failed(r)) return r;
-    FailingNode* wrapped = nullptr;
-    if (result_t r = CreateObject(nullptr, &wrapped, child.get(), plan_); Failed(r)) return r;
-    *node = wrapped;
-    return results::kOk;
-  }
-  result_t RemoveNode(const char* name) override { return inner_->RemoveNode(name); }
-  result_t GetNode(std::uint32_t index, IStorageNode** node) override {
-    return inner_->GetNode(index, node);
-  }
-  result_t GetNode(const char* name, IStorageNode** node) override {
-    return inner_->GetNode(name, node);
-  }
-  result_t GetName(char* buffer, std::uint32_t* size) override {
-    return inner_->GetName(buffer, size);
-  }
-  result_t GetNodesCount(std::uint32_t* count) override { return inner_->GetNodesCount(count); }
-  result_t GetNodeName(std::uint32_t index, char* buffer, std::uint32_t* size) override {
-    return inner_->GetNodeName(index, buffer, size);
-  }
-  result_t GetValuesCount(std::uint32_t* count) override { return inner_->GetValuesCount(count); }
-  result_t GetValueName(std::uint32_t index, char* buffer, std::uint32_t* size) override {
-    return inner_->GetValueName(index, buffer, size);
-  }
-  result_t SetValue(const char* name, const Variant& value,
-                    data_storage::IValueFormatter* formatter) override {
-    return inner_->SetValue(name, value, formatter);
-  }
-  result_t GetValue(std::uint32_t index, Variant* value,
-                    data_storage::IValueFormatter* parser) override {
-    return inner_->GetValue(index, value, parser);
-  }
-  result_t GetValue(const char* name, Variant* value,
-                    data_storage::IValueFormatter* parser) override {
-    return inner_->GetValue(name, value, parser);
-  }
-  result_t Flush() override {
-    ++plan_->flushes;
-    return Failed(plan_->flush) ? plan_->flush : inner_->Flush();
-  }
-
- private:
-  InterfacePtr<IStorageNode> inner_;
-  FailurePlan* plan_;
-};
-
-Node Failing(const Node& inner, FailurePlan* plan) {
-  FailingNode* node = nullptr;
-  EXPECT_EQ(CreateObject(nullptr, &node, inner.get(), plan), results::kOk);
-  return Node::Adopt(node);
-}
 
 std::vector<std::string> ChildNames(IStorageNode* node) {
   std::vector<std::string> names;
@@ -110,13 +39,6 @@ std::vector<std::string> ChildNames(IStorageNode* node) {
 
 class ScheduleSetStorageTest : public testing::SetTest {
  protected:
-  std::vector<std::uint32_t> IdsOf(ScheduleSet& s, const ReceiverId& receiver) {
-    std::vector<ScheduleDescriptor> all;
-    EXPECT_EQ(s.GetSchedules(receiver, &all), results::kOk);
-    std::vector<std::uint32_t> ids;
-    for (const ScheduleDescriptor& d : all) ids.push_back(d.scheduleId);
-    return ids;
-  }
   AnyObjectPtr OnStart(std::uint32_t delay) {
     return Make<OnStartSchedule>([&](OnStartSchedule& s) {
       s.delayInSeconds = delay;

@@ -91,9 +91,11 @@ class SetTest : public ::testing::Test {
   void SetUp() override {
     clock_.now = Start();
     set_.emplace(&services_.tracer, &services_.allocator, clock_);
+    // A parameterised test's name has a '/' in it.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '_');
     dir_ = std::filesystem::temp_directory_path() /
-           ("schedule_set_test_" + std::to_string(platform::GetCurrentProcessId()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("schedule_set_test_" + std::to_string(platform::GetCurrentProcessId()) + "_" + test);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -146,6 +148,14 @@ class SetTest : public ::testing::Test {
     if (set().GetSchedule(receiver, id, &out) != results::kOk) return std::nullopt;
     EXPECT_EQ(out.descriptor, DescriptorOf<K>());
     return *out.get<K>();
+  }
+  // The schedule ids of the receiver's schedules in `s`, in index order.
+  std::vector<std::uint32_t> IdsOf(ScheduleSet& s, const ReceiverId& receiver) {
+    std::vector<ScheduleDescriptor> all;
+    EXPECT_EQ(s.GetSchedules(receiver, &all), results::kOk);
+    std::vector<std::uint32_t> ids;
+    for (const ScheduleDescriptor& d : all) ids.push_back(d.scheduleId);
+    return ids;
   }
   DateTime FireTimeOf(const ReceiverId& receiver, std::uint32_t id) {
     std::vector<ScheduleDescriptor> all;
