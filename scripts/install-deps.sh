@@ -12,6 +12,7 @@ packages=(
   libtinyxml2-dev libpugixml-dev libtbb-dev valgrind
   libical-dev libgrpc++-dev protobuf-compiler-grpc
   dnsmasq-base iproute2 python3 libidn-dev libc-ares-dev
+  openssl nettle-dev
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

@@ -62,6 +62,15 @@ result_t ResultFromWin32Error(std::uint32_t error) noexcept {
   }
 }
 
+result_t ResultFromHresult(std::int32_t hresult) noexcept {
+  if (hresult >= 0) return results::kOk;
+  const auto bits = static_cast<std::uint32_t>(hresult);
+  // A failure never maps to success, not even one that carries error 0.
+  if ((bits & 0x0FFF0000u) == 0x00070000u && (bits & 0xFFFFu) != 0)
+    return ResultFromWin32Error(bits & 0xFFFFu);
+  return results::kUnspecified;
+}
+
 result_t FailureFromLastError() noexcept {
   const result_t result = ResultFromWin32Error(platform::GetLastError());
   return Succeeded(result) ? results::kPlatformUnspecified : result;

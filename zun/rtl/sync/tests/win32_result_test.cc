@@ -50,5 +50,27 @@ TEST(ResultFromWin32Error, TranslatesEveryKnownNumber) {
   }
 }
 
+TEST(ResultFromHresult, MapsTheWin32FacilityAndNothingElse) {
+  const struct {
+    std::uint32_t hresult;
+    std::uint32_t result;
+  } kTable[] = {
+      {0, 0},
+      {1, 0},  // any success is success
+      {0x7FFFFFFF, 0},
+      {0x80070005, 0x80000045},  // facility 7, access denied
+      {0x80070002, 0x80010102},
+      {0x80070000, 0x8000004b},  // a failure that carries no error
+      {0x80004005, 0x8000004b},  // facility 0
+      {0x80040154, 0x8000004b},  // facility 4
+      {0x88070005, 0x8000004b},  // facility 0x807
+      {0xC0070005, 0x80000045},  // bits above 27 are not the facility's
+  };
+  for (const auto& row : kTable) {
+    EXPECT_EQ(ResultFromHresult(static_cast<std::int32_t>(row.hresult)), ResultCode(row.result))
+        << std::hex << row.hresult;
+  }
+}
+
 }  // namespace
 }  // namespace zun
