@@ -16,6 +16,7 @@ constexpr ErrnoRow kErrnoTable[] = {
     {0, kErrorSuccess},
     {EPERM, kErrorAccessDenied},
     {ENOENT, kErrorFileNotFound},
+    {ESRCH, kErrorInvalidParameter},
     {EIO, kErrorIoDevice},
     {EBADF, kErrorInvalidHandle},
     {EAGAIN, kErrorNoSystemResources},

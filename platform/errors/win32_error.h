@@ -69,6 +69,7 @@ inline constexpr std::uint32_t kErrorCantResolveFilename = 1921;
 //   EISDIR      -> 5: opening or deleting a directory as a file is denied.
 //   ENOENT      -> 2; the file-system calls tell a missing parent (3)
 //                  apart themselves.
+//   ESRCH       -> 87: an id of no thread or process is an invalid argument.
 std::uint32_t Win32ErrorFromErrno(int errno_value) noexcept;
 
 }  // namespace zun::platform

@@ -4,6 +4,8 @@
 #include <cuchar>
 #include <cwchar>
 
+#include "platform/unicode/utf8.h"
+
 namespace zun::platform::detail {
 
 bool NarrowToUtf16(std::string_view text, std::u16string& out) {
@@ -19,14 +21,8 @@ bool NarrowToUtf16(std::string_view text, std::u16string& out) {
     // (size_t)-3 only follows a character that gave two units; this
     // conversion never produces them (char32_t holds any character).
     if (n == static_cast<std::size_t>(-3)) return false;
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
+    if (c > 0x10FFFF || IsSurrogate(c)) return false;
+    AppendUtf16(c, out);
     p += n == 0 ? 1 : n;  // 0: the character was NUL, one byte
   }
   return true;
@@ -37,13 +33,10 @@ std::string Utf16ToNarrow(std::u16string_view text) {
   out.reserve(text.size());
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    i += DecodeUtf16(text, i, c);
+    if (IsSurrogate(c)) {
       out.push_back('?');
       continue;
     }
