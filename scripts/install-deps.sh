@@ -13,7 +13,18 @@ packages=(
   libical-dev libgrpc++-dev protobuf-compiler-grpc
   dnsmasq-base iproute2 python3 libidn-dev libc-ares-dev
   openssl nettle-dev
+  libldap-dev slapd ldap-utils libnss-wrapper
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
+# The directory tests start slapd servers of their own on loopback: the
+# package gets no database of its own, and its service is not started by the
+# installation (a policy that refuses it, only while none is in place).
+echo "slapd slapd/no_configuration boolean true" | $sudo debconf-set-selections
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\n[ "$1" = slapd ] && exit 101\nexit 0\n' | $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+  trap '$sudo rm -f "$policy"' EXIT
+fi
 $sudo apt-get install -y -q --no-install-recommends "${packages[@]}"

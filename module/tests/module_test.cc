@@ -54,7 +54,9 @@ const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0x6df6c1d8,
                                        0x3138f78d,
                                        0x51efb850,
-                                       0xeb5102dc};
+                                       0xeb5102dc,
+                                       0x13950c5e,
+                                       0xd8990a41};
 
 // Served only to a locator that offers the host's object system: without one
 // the getter answers a failure of its own, not "not implemented".
