@@ -286,8 +286,9 @@ void ConnectionCore::Close() noexcept {
     else
       reader_.join();
   }
-  // The reader has ended, so no reply comes any more: a worker waiting in a
-  // call of its own must fail before the pool waits for the workers.
+  // No reply is read any more (the reader has ended, or it is this thread):
+  // a worker waiting in a call of its own must fail before the pool waits
+  // for the workers.
   pending_.FailAll(down_.load());
   if (pool_) pool_->Stop();
   GoDown(codes::kClosed);

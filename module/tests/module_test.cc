@@ -1,10 +1,12 @@
 // The module as a host sees it: loaded with dlopen, reached through its two
 // exports only.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -12,6 +14,17 @@
 #include "zun/module_classes.h"
 #include "zun/system/ps_factory_registry.h"
 #include "zun/system/trace.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZUN_LEAK_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZUN_LEAK_SANITIZER 1
+#endif
+#endif
+#if defined(ZUN_LEAK_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -204,6 +217,57 @@ TEST(ModuleUnload, DlcloseReallyUnloads) {
   ASSERT_EQ(dlclose(handle), 0);
   // Static teardown ran and the image is gone: nothing pins it in memory.
   EXPECT_EQ(dlopen(ZUN_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+// Loads the module, has the scheduler take the system clock (its creation
+// then fails for want of the host's storage) and unloads the module.
+void UseTheSystemClockAndUnload() {
+  void* handle = dlopen(ZUN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  auto get = reinterpret_cast<zunGetObjectFactory_t>(dlsym(handle, "zunGetObjectFactory"));
+  auto can_unload = reinterpret_cast<zunCanUnloadModule_t>(dlsym(handle, "zunCanUnloadModule"));
+  Locator locator;
+  zun::IObjectFactory* factory = nullptr;
+  ASSERT_EQ(get(&locator, 0xa762e747, &factory), 0);
+  void* scheduler = nullptr;
+  if (factory->CreateInstance(&locator, 0, &scheduler) == 0)
+    static_cast<zun::IObject*>(scheduler)->Release();
+  ASSERT_EQ(can_unload(), zun::results::kOk);
+  ASSERT_EQ(dlclose(handle), 0);
+  ASSERT_EQ(dlopen(ZUN_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+// What the module made for itself goes with it: a host that loads and
+// unloads it again and again does not grow.
+TEST(ModuleUnload, TheSystemClockGoesWithTheModule) {
+  if (std::getenv("ZUN_MODULE_TEST_UNDER_VALGRIND")) {
+    UseTheSystemClockAndUnload();
+    return;
+  }
+#if defined(ZUN_LEAK_SANITIZER)
+  UseTheSystemClockAndUnload();
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the module left memory behind";
+#elif defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "no leak checker beside ThreadSanitizer";
+#else
+  if (std::system("command -v valgrind >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "valgrind is not installed";
+  const std::string log = ::testing::TempDir() + "module_unload_valgrind.log";
+  const std::string command =
+      "ZUN_MODULE_TEST_UNDER_VALGRIND=1 valgrind -q --leak-check=full "
+      "--errors-for-leak-kinds=definite,indirect --error-exitcode=9 /proc/" +
+      std::to_string(::getpid()) + "/exe --gtest_filter=ModuleUnload.TheSystemClockGoesWithTheModule >" +
+      log + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::string output;
+  if (FILE* in = std::fopen(log.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, in)) output += line;
+    std::fclose(in);
+  }
+  std::remove(log.c_str());
+  EXPECT_EQ(status, 0) << output;
+#endif
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -153,6 +156,102 @@ TEST(TransportThreadsTest, ConnectionClosedFromInsideACall) {
   EXPECT_EQ(pair.a->SendReceive(on_b, methods::kClose, 0, nullptr, &reply), codes::kPeerGone);
   EXPECT_EQ(pair.b->status(), codes::kClosed);
   EXPECT_TRUE(WaitUntil([&] { return pair.root_b.object.refs() == 0; }));
+}
+
+// Passes Block on to another object, through a proxy of the peer's.
+class Relay final : public zun::testing::StackObject<ITestObject> {
+ public:
+  result_t Echo(const std::uint8_t*, std::uint32_t, ByteVector*) override {
+    return results::kNotImplemented;
+  }
+  result_t Answer(result_t code) override { return code; }
+  result_t Block() override { return next->Block(); }
+
+  InterfacePtr<ITestObject> next;
+};
+
+// A tracer that closes `target` from the thread that traces the line
+// `when`: what a host's own code running on the reader may do.
+class ClosingTracer final : public zun::testing::StackObject<zun::ITracer> {
+ public:
+  result_t BeginRecord(std::uint32_t level, char** buffer, std::uint32_t size) override {
+    return lines.BeginRecord(level, buffer, size);
+  }
+  result_t CommitRecord(char* buffer, std::uint32_t length) override {
+    const bool matches = std::string_view(buffer, length) == when;
+    const result_t r = lines.CommitRecord(buffer, length);
+    if (Connection* connection = target.load(); matches && connection) {
+      connection->Close();
+      closed = true;
+    }
+    return r;
+  }
+
+  zun::testing::TestTracer lines;
+  std::string_view when;
+  std::atomic<Connection*> target{nullptr};
+  std::atomic<bool> closed{false};
+};
+
+// A root whose tracer is the closing one.
+class ClosingRoot final : public zun::testing::StackObject<zun::IServiceLocator> {
+ public:
+  result_t GetInterface(iid_t iid, std::uint32_t param, void** out) override {
+    if (iid == zun::ITracer::kIid) return tracer.QueryInterface(iid, out);
+    return base.GetInterface(iid, param, out);
+  }
+  FakeRoot base;
+  ClosingTracer tracer;
+};
+
+// A's reader closes A when the peer goes, while A's worker waits in a call
+// of its own to the peer: no reply can come any more, so that call must
+// fail before A waits for its workers.
+TEST(TransportThreadsTest, ClosedFromItsReaderWhileAWorkerWaitsInANestedCall) {
+  SeqPacketSocket one, two;
+  ASSERT_EQ(SeqPacketSocket::Pair(&one, &two), results::kOk);
+  ClosingRoot root_a;
+  FakeRoot root_b;
+  Connection* a = nullptr;
+  Connection* b = nullptr;
+  ASSERT_EQ(Connection::Create(std::move(one), &root_a, {}, &a), results::kOk);
+  ASSERT_EQ(Connection::Create(std::move(two), &root_b, {}, &b), results::kOk);
+  root_a.tracer.when = "transport\tpeer closed the connection";
+  root_a.tracer.target = a;
+
+  // B calls A's relay, whose worker calls B's blocking object.
+  ObjectHandle on_b = 0, relay_on_a = 0;
+  ASSERT_EQ(b->RegisterStub(ITestObject::kIid, &root_b.object, &on_b), results::kOk);
+  Relay relay;
+  ASSERT_EQ(MakeProxy(a, on_b, relay.next.Out()), results::kOk);
+  ASSERT_EQ(a->RegisterStub(ITestObject::kIid, &relay, &relay_on_a), results::kOk);
+  auto call = std::async(std::launch::async, [&] {
+    ByteVector reply;
+    return b->SendReceive(relay_on_a, methods::kBlock, 0, nullptr, &reply);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return root_b.object.blocked() == 1; }));
+
+  // B goes (its Close waits for its blocked worker); A's reader hears of it.
+  auto closing_b = std::async(std::launch::async, [&] { b->Close(); });
+  const bool a_closed = WaitUntil([&] { return root_a.tracer.closed.load(); });
+  if (!a_closed) {
+    // A's reader waits for a worker that waits for it: nothing can end
+    // this process's threads any more.
+    ADD_FAILURE() << "a connection closed from its reader hangs";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  EXPECT_EQ(a->status(), codes::kClosed);
+  EXPECT_EQ(a->worker_count(), 0u);
+  root_b.object.OpenGate();
+  ASSERT_EQ(call.wait_for(kHangGuard), std::future_status::ready);
+  EXPECT_TRUE(zun::Failed(call.get()));
+  ASSERT_EQ(closing_b.wait_for(kHangGuard), std::future_status::ready);
+  relay.next.reset();
+  a->Release();
+  b->Release();
+  EXPECT_EQ(relay.refs(), 0u);
+  EXPECT_TRUE(WaitUntil([&] { return root_b.object.refs() == 0; }));
 }
 
 TEST(TransportThreadsTest, ProxiesMadeAndReleasedFromManyThreads) {

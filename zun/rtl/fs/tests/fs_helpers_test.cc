@@ -99,16 +99,32 @@ TEST_F(FsHelpersTest, CreateDirectoryTreeAnswersOtherFailures) {
   EXPECT_EQ(CreateDirectoryTree(broken), results::kInvalidPathName);
 }
 
+// Run as a user whom permissions hold back: as root, in a child switched to
+// user 65534, the answer coming back through its exit status.
 TEST_F(FsHelpersTest, CreateDirectoryTreeAnswersAccessDenied) {
-  if (!PermissionsApply()) GTEST_SKIP() << "permissions do not hold back this user";
-  fs::create_directory(Path("locked"));
-  fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(CreateDirectoryTree(Wide("locked/a/b")), results::kAccessDenied);
-  // Not even examinable: the attributes' own failure is the answer.
-  fs::create_directory(Path("closed"));
-  fs::permissions(Path("closed"), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(CreateDirectoryTree(Wide("closed/a")), results::kAccessDenied);
-  EXPECT_FALSE(fs::exists(Path("locked/a")));
+  const fs::path home = Path("home");
+  fs::create_directory(home);
+  // Where the check runs, the user that runs it owns everything.
+  const auto check = [this] {
+    fs::create_directory(Path("home/locked"));
+    fs::permissions(Path("home/locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    if (CreateDirectoryTree(Wide("home/locked/a/b")) != results::kAccessDenied) return 1;
+    if (fs::exists(Path("home/locked/a"))) return 2;
+    // Not even examinable: the attributes' own failure is the answer.
+    fs::create_directory(Path("home/closed"));
+    fs::permissions(Path("home/closed"), fs::perms::owner_read | fs::perms::owner_write);
+    if (CreateDirectoryTree(Wide("home/closed/a")) != results::kAccessDenied) return 3;
+    return 0;
+  };
+  if (::geteuid() != 0) {
+    ASSERT_TRUE(PermissionsApply());
+    EXPECT_EQ(check(), 0);
+    return;
+  }
+  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+  const int status = RunAsNobody(check);
+  if (status == kNoSwitch) GTEST_SKIP() << "cannot switch to user 65534 here";
+  EXPECT_EQ(status, 0) << "1: locked/a/b, 2: locked/a was made, 3: closed/a";
 }
 
 TEST_F(FsHelpersTest, DirectoryTests) {

@@ -1,7 +1,10 @@
 // A fresh temporary directory per test, removed with its contents.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,6 +57,26 @@ class TempDirTest : public ::testing::Test {
     std::filesystem::permissions(probe, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(probe, error);
     return !created;
+  }
+
+  // Runs `body` in a child process as the unprivileged user 65534 (group
+  // 65534, no supplementary groups) and answers its exit status: what
+  // `body` answered, kNoSwitch when the switch itself failed, -1 when the
+  // child did not exit. Only for a process that may switch (root).
+  static constexpr int kNoSwitch = 125;
+  template <class Body>
+  static int RunAsNobody(Body body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+          ::setresuid(65534, 65534, 65534) != 0)
+        ::_exit(kNoSwitch);
+      ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
   }
 
   std::filesystem::path root_;

@@ -105,10 +105,19 @@ void CountCheck(const char*, int) { ++g_checks; }
 
 TEST_F(TracerTest, NullBufferIsRefused) {
   auto previous = platform::SetInternalCheckHook(&CountCheck);
+  g_checks = 0;
+  // A record never begun is a caller's broken invariant; a null out pointer
+  // for a new record is only refused.
   EXPECT_EQ(tracer_->CommitRecord(nullptr, 3), results::kInvalidArgument);
+  EXPECT_EQ(g_checks, 1);
   EXPECT_EQ(tracer_->BeginRecord(1, nullptr, 3), results::kInvalidArgument);
+  EXPECT_EQ(g_checks, 1);
   ITraceChannel** none = nullptr;
   EXPECT_EQ(settings_->GetChannel(none), results::kInvalidArgument);
+  EXPECT_EQ(g_checks, 2);
+  // Each site reports once.
+  EXPECT_EQ(tracer_->CommitRecord(nullptr, 3), results::kInvalidArgument);
+  EXPECT_EQ(g_checks, 2);
   platform::SetInternalCheckHook(previous);
 }
 

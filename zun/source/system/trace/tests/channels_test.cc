@@ -144,6 +144,14 @@ TEST_F(MemoryChannelTest, KeepsTheNewestHalfWhenALineDoesNotFit) {
   EXPECT_EQ(text.substr(90, 10), std::string("End of tra"));
 }
 
+// A record without prefix or message (null ranges) is an empty line.
+TEST_F(MemoryChannelTest, ARecordWithoutTextIsAnEmptyLine) {
+  TraceRecord empty{};
+  ASSERT_EQ(memory_->Write(empty), results::kOk);
+  ASSERT_EQ(memory_->Write(MakeRecord("p", "line")), results::kOk);
+  EXPECT_EQ(Text().substr(0, 9), "\r\npline\r\n");
+}
+
 TEST_F(MemoryChannelTest, SetCapacityWithTheSameValueKeepsTheText) {
   ASSERT_EQ(memory_->Write(MakeRecord("p", "line")), results::kOk);
   ASSERT_EQ(memory_->SetCapacity(131072), results::kOk);

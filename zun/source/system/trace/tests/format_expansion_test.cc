@@ -68,6 +68,15 @@ TEST(FormatExpansion, Specifiers) {
   EXPECT_EQ(ComputerName(), platform::GetFullyQualifiedHostName(full) ? full : host);
 }
 
+// Fields with no text of their own: a context that was never set, a number
+// without a lead. Nothing is copied from their null starts.
+TEST(FormatExpansion, FieldsWithoutTextAddNothing) {
+  TraceRecord r = RecordAt(trace_test::LocalInstant(2026, 1, 5, 9, 5, 3), 700, 0);
+  ASSERT_EQ(r.reserved1, nullptr);
+  EXPECT_EQ(Expand("<%C>", r), "<>");
+  EXPECT_EQ(Expand("%P|%D", r), "0|0");
+}
+
 TEST(FormatExpansion, LevelNames) {
   const struct {
     std::uint32_t level;
