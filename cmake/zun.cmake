@@ -57,16 +57,24 @@ function(zun_component name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc
        ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cc)
   zun_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cc)
+  zun_folder_tests(${name} ${CMAKE_CURRENT_SOURCE_DIR} DEPS ${name} ${ARG_TEST_DEPS})
+endfunction()
+
+# zun_folder_tests(NAME DIR [DEPS ...]): the tests of one folder, DIR/tests,
+# as zun_component builds them: NAME_test and NAME_threads_test (label
+# `threads`), each with the folder's tests/*_support.cc.
+function(zun_folder_tests name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cc)
   set(thread_tests ${tests})
   list(FILTER thread_tests INCLUDE REGEX "_threads_test\\.cc$")
   list(FILTER tests EXCLUDE REGEX "_threads_test\\.cc$")
-  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_support.cc)
+  file(GLOB helpers CONFIGURE_DEPENDS ${dir}/tests/*_support.cc)
   if(tests)
-    zun_test(${name}_test SOURCES ${tests} ${helpers} DEPS ${name} ${ARG_TEST_DEPS})
+    zun_test(${name}_test SOURCES ${tests} ${helpers} DEPS ${ARG_DEPS})
   endif()
   if(thread_tests)
-    zun_test(${name}_threads_test SOURCES ${thread_tests} ${helpers} DEPS ${name} ${ARG_TEST_DEPS}
+    zun_test(${name}_threads_test SOURCES ${thread_tests} ${helpers} DEPS ${ARG_DEPS}
              LABELS threads)
   endif()
 endfunction()

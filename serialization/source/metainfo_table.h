@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "zun/rtl/sync/read_write_lock.h"
 #include "zun/serialization/descriptor.h"
-#include "zun/system/sync/read_write_lock.h"
 #include "zun/system/trace.h"
 
 namespace zun::serialization {

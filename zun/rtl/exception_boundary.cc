@@ -3,8 +3,8 @@
 #include <new>
 #include <typeinfo>
 
-#include "platform/check/internal_check.h"
 #include "zun/rtl/exception.h"
+#include "zun/rtl/internal_check.h"
 #include "zun/rtl/trace_formatter.h"
 
 namespace zun {

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/check/internal_check.h"
+#include "zun/rtl/internal_check.h"
 
 namespace zun {
 namespace {

@@ -1,6 +1,6 @@
 #include "zun/rtl/result_text.h"
 
-#include "platform/check/internal_check.h"
+#include "zun/rtl/internal_check.h"
 
 namespace zun {
 

@@ -15,8 +15,7 @@ class BadAllocation : public std::bad_alloc {
   const char* what() const noexcept override { return "bad allocation"; }
 };
 
-// Throws BadAllocation when no block can be had. Inline, so that a host can
-// use the framework's strings with the public headers alone.
+// Throws BadAllocation when no block can be had.
 inline void* HeapAllocate(IAllocator* allocator, std::size_t bytes) {
   void* p = allocator ? allocator->Alloc(bytes) : std::malloc(bytes ? bytes : 1);
   if (!p) throw BadAllocation();

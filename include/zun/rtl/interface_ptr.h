@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/check/internal_check.h"
+#include "zun/rtl/internal_check.h"
 #include "zun/rtl/iobject.h"
 
 namespace zun {

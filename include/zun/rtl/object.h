@@ -25,10 +25,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/check/internal_check.h"
 #include "zun/rtl/exception_boundary.h"
 #include "zun/rtl/heap.h"
 #include "zun/rtl/interface_ptr.h"
+#include "zun/rtl/internal_check.h"
 #include "zun/rtl/live_objects.h"
 #include "zun/rtl/trace_formatter.h"
 #include "zun/system/trace.h"

@@ -27,9 +27,7 @@ result_t AssignPath(wstring_t& path, const char16_t* begin, const char16_t* end)
 // already ends in a separator. An empty component changes nothing. The
 // component may lie inside the path.
 void AppendPathComponent(wstring_t& path, std::u16string_view component);
-inline void AppendPathComponent(wstring_t& path, const char16_t* component, std::size_t length) {
-  AppendPathComponent(path, std::u16string_view(component, length));
-}
+void AppendPathComponent(wstring_t& path, const char16_t* component, std::size_t length);
 
 // The part of `path` before its last component: up to and including the last
 // separator (empty when there is none), without that final separator unless

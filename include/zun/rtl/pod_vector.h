@@ -21,9 +21,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/check/internal_check.h"
 #include "zun/rtl/heap.h"
 #include "zun/rtl/interface_ptr.h"
+#include "zun/rtl/internal_check.h"
 
 namespace zun {
 

@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/check/internal_check.h"
 #include "zun/rtl/heap.h"
+#include "zun/rtl/internal_check.h"
 #include "zun/rtl/iobject.h"
 
 namespace zun {

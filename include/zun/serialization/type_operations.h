@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/check/internal_check.h"
 #include "zun/rtl/exception_boundary.h"
+#include "zun/rtl/internal_check.h"
 #include "zun/serialization/descriptor.h"
 
 namespace zun {

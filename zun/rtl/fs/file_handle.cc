@@ -1,4 +1,4 @@
-#include "zun/rtl/file_handle.h"
+#include "zun/rtl/fs/file_handle.h"
 
 #include <limits>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "zun/rtl/file_handle.h"
+#include "zun/rtl/fs/file_handle.h"
 #include "zun/rtl/iio.h"
 #include "zun/rtl/object.h"
 

@@ -1,4 +1,4 @@
-#include "zun/system/sync/read_write_lock.h"
+#include "zun/rtl/sync/read_write_lock.h"
 
 #include <limits>
 #include <utility>
@@ -7,8 +7,8 @@
 #include "platform/errors/last_error.h"
 #include "platform/sync/waitable.h"
 #include "platform/thread/thread_id.h"
+#include "zun/rtl/sync/wait.h"
 #include "zun/rtl/win32_result.h"
-#include "zun/system/sync/wait.h"
 
 namespace zun {
 namespace {

@@ -1,4 +1,4 @@
-#include "zun/system/sync/wait.h"
+#include "zun/rtl/sync/wait.h"
 
 #include "platform/check/internal_check.h"
 #include "platform/errors/last_error.h"

@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "platform/check/internal_check.h"
 #include "zun/rtl/exception_boundary.h"
+#include "zun/rtl/internal_check.h"
 #include "zun/rtl/testing/test_services.h"
 
 namespace zun {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/check/internal_check.h"
 #include "zun/rtl/exception.h"
+#include "zun/rtl/internal_check.h"
 #include "zun/rtl/static_factory.h"
 #include "zun/rtl/testing/test_services.h"
 

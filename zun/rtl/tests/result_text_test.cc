@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/check/internal_check.h"
+#include "zun/rtl/internal_check.h"
 
 namespace zun {
 namespace {

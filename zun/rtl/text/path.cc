@@ -31,6 +31,10 @@ void AppendPathComponent(wstring_t& path, std::u16string_view component) {
   }
 }
 
+void AppendPathComponent(wstring_t& path, const char16_t* component, std::size_t length) {
+  AppendPathComponent(path, std::u16string_view(component, length));
+}
+
 std::u16string_view ParentPath(std::u16string_view path) noexcept {
   return platform::ParentPathOf(path);
 }

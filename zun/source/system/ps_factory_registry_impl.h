@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "zun/rtl/object.h"
+#include "zun/rtl/sync/read_write_lock.h"
 #include "zun/source/system/factory_registry.h"
 #include "zun/system/ps_factory_registry.h"
-#include "zun/system/sync/read_write_lock.h"
 
 namespace zun::services {
 

@@ -6,8 +6,8 @@
 #include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/object.h"
 #include "zun/rtl/std_allocator.h"
+#include "zun/rtl/sync/read_write_lock.h"
 #include "zun/system/registries.h"
-#include "zun/system/sync/read_write_lock.h"
 
 namespace zun::services {
 

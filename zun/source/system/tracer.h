@@ -9,7 +9,7 @@
 #include <atomic>
 
 #include "zun/rtl/object.h"
-#include "zun/system/sync/read_write_lock.h"
+#include "zun/rtl/sync/read_write_lock.h"
 #include "zun/system/trace.h"
 
 namespace zun::services {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "zun/rtl/file_handle.h"
+#include "zun/rtl/fs/file_handle.h"
 #include "zun/rtl/fs/tests/fs_test_support.h"
 #include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/live_objects.h"

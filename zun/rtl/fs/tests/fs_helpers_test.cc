@@ -1,4 +1,4 @@
-#include "zun/system/fs_helpers.h"
+#include "zun/rtl/fs/fs_helpers.h"
 
 #include <gtest/gtest.h>
 

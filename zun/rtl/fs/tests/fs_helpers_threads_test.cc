@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "zun/rtl/fs/fs_helpers.h"
 #include "zun/rtl/fs/tests/fs_test_support.h"
-#include "zun/system/fs_helpers.h"
 
 namespace zun::system {
 namespace {

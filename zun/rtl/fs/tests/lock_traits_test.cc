@@ -1,4 +1,4 @@
-#include "zun/system/sync/lock_traits.h"
+#include "zun/rtl/sync/lock_traits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zun/system/thread_start.h"
+#include "zun/rtl/fs/thread_start.h"
 
 #include <gtest/gtest.h>
 

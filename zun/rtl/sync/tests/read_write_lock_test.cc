@@ -2,7 +2,7 @@
 
 #include "check_recorder.h"
 #include "platform/thread/thread_id.h"
-#include "zun/system/sync/read_write_lock.h"
+#include "zun/rtl/sync/read_write_lock.h"
 
 namespace zun {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/sync/event.h"
-#include "zun/system/sync/read_write_lock.h"
+#include "zun/rtl/sync/read_write_lock.h"
 
 namespace zun {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/errors/win32_error.h"
 #include "platform/sync/event.h"
 #include "platform/sync/semaphore.h"
-#include "zun/system/sync/wait.h"
+#include "zun/rtl/sync/wait.h"
 
 namespace zun {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "zun/rtl/platform_path.h"
+#include "zun/rtl/sync/wait.h"
 #include "zun/rtl/win32_result.h"
-#include "zun/system/sync/wait.h"
 
 namespace zun::services {
 

@@ -9,11 +9,11 @@
 #include "platform/errors/win32_error.h"
 #include "zun/rtl/exception.h"
 #include "zun/rtl/exception_boundary.h"
+#include "zun/rtl/sync/wait.h"
 #include "zun/rtl/trace_formatter.h"
 #include "zun/rtl/win32_result.h"
 #include "zun/source/system/threads/context_generator.h"
 #include "zun/source/system/threads/threads_factory.h"
-#include "zun/system/sync/wait.h"
 
 namespace zun::services {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "zun/rtl/object.h"
-#include "zun/system/sync/read_write_lock.h"
+#include "zun/rtl/sync/read_write_lock.h"
 #include "zun/system/trace_channels.h"
 
 namespace zun::services {

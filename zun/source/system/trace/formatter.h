@@ -9,7 +9,7 @@
 #include <string>
 
 #include "zun/rtl/object.h"
-#include "zun/system/sync/read_write_lock.h"
+#include "zun/rtl/sync/read_write_lock.h"
 #include "zun/system/trace_channels.h"
 
 namespace zun::services {

@@ -5,11 +5,11 @@
 #include "platform/thread/thread_id.h"
 #include "zun/rtl/exception.h"
 #include "zun/rtl/file_flags.h"
+#include "zun/rtl/fs/fs_helpers.h"
 #include "zun/source/system/trace/local_parts.h"
 #include "zun/source/system/trace/record_fields.h"
 #include "zun/source/system/trace/rotate_file_names.h"
 #include "zun/system/detail/delete_file.h"
-#include "zun/system/fs_helpers.h"
 
 namespace zun::services {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "zun/data_storage/date_time.h"
-#include "zun/rtl/file_handle.h"
+#include "zun/rtl/fs/file_handle.h"
 #include "zun/rtl/result.h"
 
 namespace zun::services::trace {

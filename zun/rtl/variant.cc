@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/check/internal_check.h"
+#include "zun/rtl/internal_check.h"
 
 namespace zun {
 

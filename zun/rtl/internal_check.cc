@@ -1,4 +1,4 @@
-#include "platform/check/internal_check.h"
+#include "zun/rtl/internal_check.h"
 
 #include <cstdio>
 

@@ -16,8 +16,8 @@
 #include "platform/sync/critical_section.h"
 #include "zun/rtl/exception.h"
 #include "zun/rtl/result.h"
+#include "zun/rtl/sync/read_write_lock.h"
 #include "zun/rtl/win32_result.h"
-#include "zun/system/sync/read_write_lock.h"
 
 namespace zun {
 

@@ -1,13 +1,14 @@
 #include "zun/system/sync/spin_lock.h"
 
-#include "platform/thread/sleep.h"
+#include <chrono>
+#include <thread>
 
 namespace zun {
 
 void SpinLock::Lock() noexcept {
   for (int attempt = 1; word_.exchange(1, std::memory_order_acquire) == 1; ++attempt) {
     // A holder that keeps the lock this long is not running: give it the CPU.
-    if (attempt >= kSpinAttempts) platform::Sleep(1);
+    if (attempt >= kSpinAttempts) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

@@ -5,7 +5,7 @@
 #include <clocale>
 #include <string>
 
-#include "platform/check/internal_check.h"
+#include "zun/rtl/internal_check.h"
 #include "zun/rtl/text/tests/counting_allocator.h"
 
 namespace zun {

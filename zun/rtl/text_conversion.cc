@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/check/internal_check.h"
+#include "zun/rtl/internal_check.h"
 
 namespace zun {
 namespace {
