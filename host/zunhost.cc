@@ -38,10 +38,14 @@ std::string ProgramPath(const char* argv0) {
   return n > 0 ? std::string(self, n) : std::string(argv0);
 }
 
+// Beside the program in a build tree; where `cmake --install` put it, seen
+// from the program, in an installed one.
 std::string DefaultModulePath(const std::string& program) {
   auto slash = program.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : program.substr(0, slash);
-  return dir + "/Corvane_services.so";
+  const std::string beside = dir + "/Corvane_services.so";
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  return dir + "/" ZUN_INSTALLED_MODULE_DIR "/Corvane_services.so";
 }
 
 int ListClasses(const Module& module) {
