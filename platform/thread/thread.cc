@@ -92,6 +92,20 @@ struct Thread::Impl {
   Impl* next_released = nullptr;
   static inline std::mutex released_mutex;
   static inline Impl* released = nullptr;
+
+  // When this image's statics go (the process ends), nothing will join the
+  // threads still waiting for it any longer: they are detached.
+  struct DetachAtExit {
+    ~DetachAtExit() {
+      std::lock_guard<std::mutex> lock(released_mutex);
+      while (Impl* impl = released) {
+        released = impl->next_released;
+        ::pthread_detach(impl->handle);
+        delete impl;
+      }
+    }
+  };
+  static inline DetachAtExit detach_at_exit;
 };
 
 Thread::Thread(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
