@@ -7,10 +7,14 @@
 
 namespace zun::json {
 
-JsonArray* JsonArray::Create(IAllocator* allocator) noexcept { return New<JsonArray>(allocator); }
+JsonArray* JsonArray::Create(IAllocator* allocator) noexcept {
+  return New<JsonArray>(JsonMemory(allocator));
+}
 
-JsonArray::JsonArray(IAllocator* allocator) noexcept
-    : JsonValue(Type::kArray, allocator), elements_(StdAllocator<JsonSlot*>(allocator)) {}
+JsonArray* JsonArray::Create(const JsonMemory& memory) noexcept { return New<JsonArray>(memory); }
+
+JsonArray::JsonArray(const JsonMemory& memory) noexcept
+    : JsonValue(Type::kArray, memory), elements_(BlockAllocator<JsonSlot*>(this->memory())) {}
 
 JsonArray::~JsonArray() {
   for (JsonSlot* slot : elements_) {
@@ -19,7 +23,7 @@ JsonArray::~JsonArray() {
   }
 }
 
-void JsonArray::FreeElement(JsonSlot* slot) noexcept { HeapRelease(allocator(), slot); }
+void JsonArray::FreeElement(JsonSlot* slot) noexcept { memory().Free(slot, sizeof(JsonSlot)); }
 
 bool JsonArray::TakeChildren(std::vector<JsonValue*>& pending) noexcept {
   if (!MakeRoom(pending, elements_.size())) return false;
@@ -47,12 +51,8 @@ result_t JsonArray::ParsePosition(std::string_view name, std::uint32_t& position
 JsonSlot* JsonArray::Append() noexcept {
   // Positions are 32-bit names.
   if (elements_.size() >= std::numeric_limits<std::uint32_t>::max()) return nullptr;
-  JsonSlot* slot;
-  try {
-    slot = static_cast<JsonSlot*>(HeapAllocate(allocator(), sizeof(JsonSlot)));
-  } catch (...) {
-    return nullptr;
-  }
+  auto* const slot = static_cast<JsonSlot*>(memory().Allocate(sizeof(JsonSlot)));
+  if (!slot) return nullptr;
   *slot = nullptr;
   try {
     // Most containers are small: start with room for a few.

@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "data_storage/json/json_value.h"
-#include "zun/rtl/std_allocator.h"
 
 namespace zun::json {
 
 class JsonArray final : public JsonValue {
  public:
-  // An empty array; null when there is no memory.
+  static constexpr Type kType = Type::kArray;
+
+  // An empty array, made on its own or in `memory`; null when there is no
+  // memory.
   static JsonArray* Create(IAllocator* allocator) noexcept;
+  static JsonArray* Create(const JsonMemory& memory) noexcept;
 
   // Reads an element name: decimal digits only, leading zeros allowed, the
   // empty name reads as 0. 0x80000046 for any other character or a number
@@ -45,7 +48,7 @@ class JsonArray final : public JsonValue {
 
  private:
   friend class JsonValue;
-  explicit JsonArray(IAllocator* allocator) noexcept;
+  explicit JsonArray(const JsonMemory& memory) noexcept;
   ~JsonArray() override;
 
   bool TakeChildren(std::vector<JsonValue*>& pending) noexcept override;
@@ -53,7 +56,7 @@ class JsonArray final : public JsonValue {
 
   // Each slot is a block of its own, so its address survives the growth of
   // the list and the removal of other elements.
-  std::vector<JsonSlot*, StdAllocator<JsonSlot*>> elements_;
+  std::vector<JsonSlot*, BlockAllocator<JsonSlot*>> elements_;
 };
 
 }  // namespace zun::json

@@ -9,11 +9,15 @@
 namespace zun::json {
 
 JsonObject* JsonObject::Create(IAllocator* allocator) noexcept {
-  return New<JsonObject>(allocator);
+  return New<JsonObject>(JsonMemory(allocator));
 }
 
-JsonObject::JsonObject(IAllocator* allocator) noexcept
-    : JsonValue(Type::kObject, allocator), members_(StdAllocator<Member*>(allocator)) {}
+JsonObject* JsonObject::Create(const JsonMemory& memory) noexcept {
+  return New<JsonObject>(memory);
+}
+
+JsonObject::JsonObject(const JsonMemory& memory) noexcept
+    : JsonValue(Type::kObject, memory), members_(BlockAllocator<Member*>(this->memory())) {}
 
 JsonObject::~JsonObject() {
   for (Member* member : members_) {
@@ -23,8 +27,9 @@ JsonObject::~JsonObject() {
 }
 
 void JsonObject::FreeMember(Member* member) noexcept {
+  const std::size_t size = sizeof(Member) + member->key_size + 1;
   member->~Member();
-  HeapRelease(allocator(), member);
+  memory().Free(member, size);
 }
 
 bool JsonObject::TakeChildren(std::vector<JsonValue*>& pending) noexcept {
@@ -50,12 +55,8 @@ JsonSlot* JsonObject::Append(std::string_view key) noexcept {
       key.size() >= std::numeric_limits<std::uint32_t>::max() - sizeof(Member)) {
     return nullptr;
   }
-  void* block;
-  try {
-    block = HeapAllocate(allocator(), sizeof(Member) + key.size() + 1);
-  } catch (...) {
-    return nullptr;
-  }
+  void* const block = memory().Allocate(sizeof(Member) + key.size() + 1);
+  if (!block) return nullptr;
   Member* const member = new (block) Member{nullptr, static_cast<std::uint32_t>(key.size())};
   if (!key.empty()) std::memcpy(member->key_bytes(), key.data(), key.size());
   member->key_bytes()[key.size()] = '\0';

@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "data_storage/json/json_value.h"
-#include "zun/rtl/std_allocator.h"
 
 namespace zun::json {
 
 class JsonObject final : public JsonValue {
  public:
-  // An empty object; null when there is no memory.
+  static constexpr Type kType = Type::kObject;
+
+  // An empty object, made on its own or in `memory`; null when there is no
+  // memory.
   static JsonObject* Create(IAllocator* allocator) noexcept;
+  static JsonObject* Create(const JsonMemory& memory) noexcept;
 
   // Appends a member, also when one of that name exists. 0x80000046 for a
   // null `slot`, 0x80000041 when there is no memory.
@@ -56,7 +59,7 @@ class JsonObject final : public JsonValue {
     }
   };
 
-  explicit JsonObject(IAllocator* allocator) noexcept;
+  explicit JsonObject(const JsonMemory& memory) noexcept;
   ~JsonObject() override;
 
   bool TakeChildren(std::vector<JsonValue*>& pending) noexcept override;
@@ -64,7 +67,7 @@ class JsonObject final : public JsonValue {
   std::size_t Find(std::string_view name) const noexcept;
   void FreeMember(Member* member) noexcept;
 
-  std::vector<Member*, StdAllocator<Member*>> members_;
+  std::vector<Member*, BlockAllocator<Member*>> members_;
 };
 
 }  // namespace zun::json

@@ -33,13 +33,36 @@ int HexDigit(char c) noexcept {
   return -1;
 }
 
+// The byte of the escape "\\`escape`" other than \\u, or 0 for none.
+char Unescaped(char escape) noexcept {
+  switch (escape) {
+    case '"':
+    case '\\':
+    case '/':
+      return escape;
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
+  }
+}
+
 class Parser {
  public:
-  Parser(std::string_view text, IAllocator* allocator) noexcept
+  Parser(std::string_view text, const JsonMemory& memory) noexcept
       : p_(text.data()),
         begin_(text.data()),
         end_(text.data() + text.size()),
-        allocator_(allocator) {}
+        memory_(memory),
+        scratch_(memory.allocator()) {}
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
@@ -54,6 +77,11 @@ class Parser {
   // Reads one value into `*slot`. An object or array is only opened: it is
   // stored in the slot and pushed, and its children are read by Run.
   result_t ReadValue(JsonSlot* slot, bool& opened);
+  // A scalar of `text` into `*slot`.
+  result_t Store(JsonSlot* slot, std::string_view text, ScalarKind kind) noexcept {
+    *slot = JsonScalar::Create(memory_, text, kind);
+    return *slot ? results::kOk : results::kOutOfMemory;
+  }
   // After "[" or "{": the slot of the first child in `*next`, or null when
   // the container ended at once.
   result_t Enter(JsonValue* container, JsonSlot** next);
@@ -61,19 +89,21 @@ class Parser {
   result_t Continue(JsonValue* container, JsonSlot** next);
   // At a key's opening quote (already read): key, ":", and the member's slot.
   result_t ReadMember(JsonObject* object, JsonSlot** next);
-  // After the opening quote: the text up to the closing one, unescaped.
-  result_t ReadString(string_t& out);
+  // After the opening quote: the text up to the closing one, unescaped, in
+  // `*text`: a part of the input, or with escapes the scratch text, until
+  // the next string is read.
+  result_t ReadString(std::string_view* text);
   result_t ReadUnicodeEscape(string_t& out);
   bool ReadHex4(std::uint32_t& unit) noexcept;
 
   const char* p_;
   const char* const begin_;
   const char* const end_;
-  IAllocator* const allocator_;
+  const JsonMemory memory_;
   // Open objects and arrays, innermost last.
   std::array<JsonValue*, kMaxNestingDepth> open_{};
   std::uint32_t depth_ = 0;
-  string_t key_;
+  string_t scratch_;
 };
 
 result_t Parser::Run(JsonSlot* top) {
@@ -103,17 +133,16 @@ result_t Parser::ReadValue(JsonSlot* slot, bool& opened) {
   const char first = *p_++;
   switch (first) {
     case '"': {
-      JsonScalar* const scalar = JsonScalar::Create(allocator_);
-      if (!scalar) return results::kOutOfMemory;
-      *slot = scalar;
-      return ReadString(scalar->text());
+      std::string_view text;
+      if (const result_t r = ReadString(&text); Failed(r)) return r;
+      return Store(slot, text, ScalarKind::kString);
     }
     case '[':
     case '{': {
       if (depth_ == kMaxNestingDepth) return results::kUnexpected;
       JsonValue* const container = first == '['
-                                       ? static_cast<JsonValue*>(JsonArray::Create(allocator_))
-                                       : static_cast<JsonValue*>(JsonObject::Create(allocator_));
+                                       ? static_cast<JsonValue*>(JsonArray::Create(memory_))
+                                       : static_cast<JsonValue*>(JsonObject::Create(memory_));
       if (!container) return results::kOutOfMemory;
       *slot = container;
       open_[depth_++] = container;
@@ -132,12 +161,7 @@ result_t Parser::ReadValue(JsonSlot* slot, bool& opened) {
       while (p_ != end_ && !Is(*p_, kTokenEnd)) ++p_;
       const std::string_view text(token, static_cast<std::size_t>(p_ - token));
       if (text == "null") return results::kOk;  // the slot stays empty
-      JsonScalar* const scalar = JsonScalar::Create(allocator_);
-      if (!scalar) return results::kOutOfMemory;
-      *slot = scalar;
-      scalar->set_kind(ScalarKind::kPlain);
-      scalar->text().assign(text);
-      return results::kOk;
+      return Store(slot, text, ScalarKind::kPlain);
     }
   }
 }
@@ -187,57 +211,47 @@ result_t Parser::Continue(JsonValue* container, JsonSlot** next) {
 }
 
 result_t Parser::ReadMember(JsonObject* object, JsonSlot** next) {
-  key_.clear();
-  if (const result_t r = ReadString(key_); Failed(r)) return r;
+  std::string_view key;
+  if (const result_t r = ReadString(&key); Failed(r)) return r;
   SkipWhitespace();
   if (p_ == end_ || *p_ != ':') return results::kNotFound;
   ++p_;
   SkipWhitespace();
-  *next = object->Append(key_.view());
+  *next = object->Append(key);
   return *next ? results::kOk : results::kOutOfMemory;
 }
 
-result_t Parser::ReadString(string_t& out) {
+result_t Parser::ReadString(std::string_view* text) {
+  const char* const start = p_;
+  while (p_ != end_ && *p_ != '"' && *p_ != '\\') ++p_;
+  if (p_ == end_) return results::kUnexpected;  // no closing quote
+  if (*p_ == '"') {
+    *text = std::string_view(start, static_cast<std::size_t>(p_++ - start));
+    return results::kOk;
+  }
+  string_t& out = scratch_;
+  out.clear();
+  out.append(std::string_view(start, static_cast<std::size_t>(p_ - start)));
   for (;;) {
+    // At a backslash.
+    if (++p_ == end_) return results::kUnexpected;
+    const char escape = *p_++;
+    if (escape == 'u') {
+      if (const result_t r = ReadUnicodeEscape(out); Failed(r)) return r;
+    } else {
+      const char unescaped = Unescaped(escape);
+      if (!unescaped) return results::kUnexpected;
+      out.push_back(unescaped);
+    }
     const char* const run = p_;
     while (p_ != end_ && *p_ != '"' && *p_ != '\\') ++p_;
     if (p_ != run) out.append(std::string_view(run, static_cast<std::size_t>(p_ - run)));
-    if (p_ == end_) return results::kUnexpected;  // no closing quote
-    if (*p_++ == '"') return results::kOk;
     if (p_ == end_) return results::kUnexpected;
-    char unescaped;
-    switch (*p_++) {
-      case '"':
-        unescaped = '"';
-        break;
-      case '\\':
-        unescaped = '\\';
-        break;
-      case '/':
-        unescaped = '/';
-        break;
-      case 'b':
-        unescaped = '\b';
-        break;
-      case 'f':
-        unescaped = '\f';
-        break;
-      case 'n':
-        unescaped = '\n';
-        break;
-      case 'r':
-        unescaped = '\r';
-        break;
-      case 't':
-        unescaped = '\t';
-        break;
-      case 'u':
-        if (const result_t r = ReadUnicodeEscape(out); Failed(r)) return r;
-        continue;
-      default:
-        return results::kUnexpected;
+    if (*p_ == '"') {
+      ++p_;
+      *text = out.view();
+      return results::kOk;
     }
-    out.push_back(unescaped);
   }
 }
 
@@ -280,7 +294,10 @@ result_t ParseJson(std::string_view text, IAllocator* allocator, JsonSlot* slot,
   if (position) *position = 0;
   if (!slot) return results::kInvalidArgument;
   *slot = nullptr;
-  Parser parser(text, allocator);
+  // The document's values live in one arena, which its top value owns.
+  JsonArena* const arena = JsonArena::Create(allocator);
+  if (!arena) return results::kOutOfMemory;
+  Parser parser(text, JsonMemory(arena));
   result_t result;
   try {
     result = parser.Run(slot);
@@ -290,9 +307,14 @@ result_t ParseJson(std::string_view text, IAllocator* allocator, JsonSlot* slot,
     result = results::kOutOfMemory;
   }
   if (position) *position = parser.position();
-  if (Failed(result) && *slot) {
-    (*slot)->Destroy();
-    *slot = nullptr;
+  if (!*slot) {
+    arena->Delete();  // nothing read, or a null
+  } else {
+    arena->set_top(*slot);
+    if (Failed(result)) {
+      (*slot)->Destroy();
+      *slot = nullptr;
+    }
   }
   return result;
 }

@@ -5,7 +5,35 @@
 namespace zun::json {
 
 JsonScalar* JsonScalar::Create(IAllocator* allocator) noexcept {
-  return New<JsonScalar>(allocator);
+  return New<JsonScalar>(JsonMemory(allocator));
+}
+
+JsonScalar* JsonScalar::Create(const JsonMemory& memory) noexcept {
+  return New<JsonScalar>(memory);
+}
+
+JsonScalar* JsonScalar::Create(const JsonMemory& memory, std::string_view text,
+                               ScalarKind kind) noexcept {
+  JsonScalar* const scalar = New<JsonScalar>(memory);
+  if (!scalar) return nullptr;
+  scalar->kind_ = kind;
+  try {
+    scalar->text_.assign(text);
+  } catch (...) {
+    scalar->Destroy();
+    return nullptr;
+  }
+  if (memory.arena()) scalar->ListIfOwning();
+  return scalar;
+}
+
+void JsonScalar::Unlist() noexcept {
+  JsonArena* const arena = memory().arena();
+  if (place_ != kUnlisted) {
+    if (void* moved = arena->Remove(place_)) static_cast<JsonScalar*>(moved)->place_ = place_;
+    place_ = kUnlisted;
+  }
+  arena->Unreserve();
 }
 
 result_t JsonScalar::AddChild(std::string_view, JsonSlot** slot) noexcept {

@@ -12,12 +12,23 @@ enum class ScalarKind : std::uint8_t {
 
 class JsonScalar final : public JsonValue {
  public:
-  // An empty text of the string kind; null when there is no memory.
+  static constexpr Type kType = Type::kScalar;
+
+  // An empty text of the string kind, made on its own or in `memory`; null
+  // when there is no memory.
   static JsonScalar* Create(IAllocator* allocator) noexcept;
+  static JsonScalar* Create(const JsonMemory& memory) noexcept;
+  // One with a copy of `text` and `kind`, in `memory`; null when there is
+  // no memory.
+  static JsonScalar* Create(const JsonMemory& memory, std::string_view text,
+                            ScalarKind kind) noexcept;
 
   // Its bytes are taken as they are (UTF-8 by convention); the text uses the
   // scalar's allocator.
-  string_t& text() noexcept { return text_; }
+  string_t& text() noexcept {
+    if (place_ == kUnlisted && memory().arena()) List();
+    return text_;
+  }
   const string_t& text() const noexcept { return text_; }
   ScalarKind kind() const noexcept { return kind_; }
   void set_kind(ScalarKind kind) noexcept { kind_ = kind; }
@@ -37,13 +48,25 @@ class JsonScalar final : public JsonValue {
 
  private:
   friend class JsonValue;
-  explicit JsonScalar(IAllocator* allocator) noexcept
-      : JsonValue(Type::kScalar, allocator), text_(allocator) {}
+  static constexpr std::uint32_t kUnlisted = 0xFFFFFFFFu;
+
+  explicit JsonScalar(const JsonMemory& memory) noexcept
+      : JsonValue(Type::kScalar, memory), text_(memory.allocator()) {}
 
   bool TakeChildren(std::vector<JsonValue*>&) noexcept override { return true; }
+  // In an arena, a text that may hold memory of its own (a block, or a
+  // reference to the allocator) is destroyed with the arena: the scalar
+  // goes on the arena's list, in the room its creation reserved.
+  void List() noexcept { place_ = memory().arena()->Add(this); }
+  void ListIfOwning() noexcept {
+    if (text_.capacity() > string_t::kInlineCapacity || text_.allocator()) List();
+  }
+  // Before its block goes.
+  void Unlist() noexcept;
 
-  string_t text_;
   ScalarKind kind_ = ScalarKind::kString;
+  std::uint32_t place_ = kUnlisted;  // on the arena's list
+  string_t text_;
 };
 
 }  // namespace zun::json

@@ -28,6 +28,7 @@ const JsonObject* JsonValue::AsObject() const noexcept {
 }
 
 void JsonValue::Destroy() noexcept {
+  if (memory_.arena() && memory_.arena()->top() == this) return DestroyDocument();
   // Children wait in `pending` instead of on the call stack, so the depth of
   // the tree costs memory, not stack.
   std::vector<JsonValue*> pending;
@@ -41,6 +42,14 @@ void JsonValue::Destroy() noexcept {
   }
 }
 
+void JsonValue::DestroyDocument() noexcept {
+  // Every block of the document is in the arena; of its values only the
+  // scalars' texts have memory of their own.
+  JsonArena* const arena = memory_.arena();
+  arena->ForEachListed([](void* scalar) { static_cast<JsonScalar*>(scalar)->~JsonScalar(); });
+  arena->Delete();
+}
+
 bool JsonValue::MakeRoom(std::vector<JsonValue*>& pending, std::size_t count) noexcept {
   if (pending.capacity() - pending.size() >= count) return true;
   try {
@@ -52,11 +61,15 @@ bool JsonValue::MakeRoom(std::vector<JsonValue*>& pending, std::size_t count) no
 }
 
 void JsonValue::DestroyOne() noexcept {
-  IAllocator* const allocator = allocator_;
+  const JsonMemory memory = memory_;
+  const Type type = type_;
   void* const block = dynamic_cast<void*>(this);
+  if (type == Type::kScalar && memory.arena()) static_cast<JsonScalar*>(this)->Unlist();
   this->~JsonValue();
-  HeapRelease(allocator, block);
-  if (allocator) allocator->Release();
+  memory.Free(block, type == Type::kScalar  ? sizeof(JsonScalar)
+                     : type == Type::kArray ? sizeof(JsonArray)
+                                            : sizeof(JsonObject));
+  memory.Release();
 }
 
 }  // namespace zun::json

@@ -7,18 +7,27 @@
 // element or member is removed, whatever else is added or removed, so a
 // caller may keep one (the JSON storage's nodes do).
 //
-// Values take their memory, and that of their elements and members, from the
-// allocator they were created with (the process heap without one) and hold a
-// reference to it. Operations never throw: memory running out is 0x80000041.
-// A document is used by one thread at a time.
+// A value takes its memory, and that of its elements and members, from where
+// it was created (JsonMemory): the arena of a document the parser read,
+// owned by the document's top value, or, for a value made on its own, an
+// allocator (the process heap without one), which it holds a reference to.
+// A value put into a slot of a document read by the parser must be made
+// with that document's memory (`Create(container->memory())`): the top
+// value's Destroy gives the arena back at once, without visiting the values
+// in its slots. Scalar texts always come from the allocator, so a copy of
+// one may outlive its document. Operations never throw: memory running out
+// is 0x80000041. A document is used by one thread at a time.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "data_storage/json/json_arena.h"
 #include "zun/rtl/heap.h"
 #include "zun/rtl/iobject.h"
 #include "zun/rtl/result.h"
@@ -41,6 +50,87 @@ enum class ChildKind : bool { kValue = false, kNode = true };
 // How deep objects and arrays may nest, in documents read and written.
 inline constexpr std::uint32_t kMaxNestingDepth = 512;
 
+// Where a value and its parts (members, slots, lists) take their blocks:
+// the arena of a document read by the parser, which its top value owns, or
+// without one the allocator itself, which each value holds a reference to.
+class JsonMemory {
+ public:
+  // Values made on their own with `allocator` (null: the process heap).
+  explicit JsonMemory(IAllocator* allocator = nullptr) noexcept
+      : bits_(reinterpret_cast<std::uintptr_t>(allocator)) {}
+  // Values of the document of `arena`.
+  explicit JsonMemory(JsonArena* arena) noexcept
+      : bits_(reinterpret_cast<std::uintptr_t>(arena) | kArenaBit) {}
+
+  JsonArena* arena() const noexcept {
+    return bits_ & kArenaBit ? reinterpret_cast<JsonArena*>(bits_ & ~kArenaBit) : nullptr;
+  }
+  // The arena's, when there is one.
+  IAllocator* allocator() const noexcept {
+    JsonArena* const arena = this->arena();
+    return arena ? arena->allocator() : reinterpret_cast<IAllocator*>(bits_);
+  }
+
+  // Null when there is no memory.
+  void* Allocate(std::size_t bytes) const noexcept {
+    if (JsonArena* const arena = this->arena()) return arena->Allocate(bytes);
+    try {
+      return HeapAllocate(allocator(), bytes);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  // Gives back a block of Allocate(`bytes`).
+  void Free(void* block, std::size_t bytes) const noexcept {
+    if (JsonArena* const arena = this->arena()) {
+      arena->Free(block, bytes);
+    } else {
+      HeapRelease(allocator(), block);
+    }
+  }
+  // The reference a value made on its own holds.
+  void AddRef() const noexcept {
+    if (!arena() && bits_) reinterpret_cast<IAllocator*>(bits_)->AddRef();
+  }
+  void Release() const noexcept {
+    if (!arena() && bits_) reinterpret_cast<IAllocator*>(bits_)->Release();
+  }
+
+ private:
+  // An arena's address has the low bit set; allocators are not tagged.
+  static constexpr std::uintptr_t kArenaBit = 1;
+  std::uintptr_t bits_;
+};
+
+// Standard containers of a value's parts, from the value's memory, which
+// must outlive them.
+template <class T>
+class BlockAllocator {
+ public:
+  using value_type = T;
+
+  explicit BlockAllocator(const JsonMemory& memory) noexcept : memory_(&memory) {}
+  template <class U>
+  BlockAllocator(const BlockAllocator<U>& other) noexcept : memory_(other.memory()) {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw BadAllocation();
+    void* const block = memory_->Allocate(n * sizeof(T));
+    if (!block) throw BadAllocation();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* p, std::size_t n) noexcept { memory_->Free(p, n * sizeof(T)); }
+
+  const JsonMemory* memory() const noexcept { return memory_; }
+  template <class U>
+  friend bool operator==(const BlockAllocator& a, const BlockAllocator<U>& b) noexcept {
+    return a.memory() == b.memory();
+  }
+
+ private:
+  const JsonMemory* memory_;
+};
+
 class JsonValue {
  public:
   enum class Type : std::uint8_t { kScalar, kArray, kObject };
@@ -49,7 +139,9 @@ class JsonValue {
   JsonValue& operator=(const JsonValue&) = delete;
 
   // Destroys the value and everything in its slots and frees their memory.
-  // Works without recursion, so a tree of any depth can go.
+  // Works without recursion, so a tree of any depth can go. The top value
+  // of a document read by the parser takes its whole arena with it; any
+  // other value of it gives its blocks to the arena's free lists.
   void Destroy() noexcept;
 
   Type type() const noexcept { return type_; }
@@ -79,20 +171,23 @@ class JsonValue {
   virtual result_t Write(WriteContext& context, bool newline,
                          std::int64_t indent) const noexcept = 0;
 
+  // Where the value's blocks come from; a value made with it belongs to the
+  // same document.
+  const JsonMemory& memory() const noexcept { return memory_; }
   // Not referenced again; null means the process heap.
-  IAllocator* allocator() const noexcept { return allocator_; }
+  IAllocator* allocator() const noexcept { return memory_.allocator(); }
 
  protected:
-  // Takes a reference to `allocator`; Destroy gives it back after the block.
-  JsonValue(Type type, IAllocator* allocator) noexcept : allocator_(allocator), type_(type) {
-    if (allocator_) allocator_->AddRef();
+  // Takes the reference of `memory`; Destroy gives it back after the block.
+  JsonValue(Type type, const JsonMemory& memory) noexcept : memory_(memory), type_(type) {
+    memory_.AddRef();
   }
   virtual ~JsonValue() = default;
 
-  // Builds a T (whose constructor takes the allocator and does not throw) in
-  // a block from `allocator`; null when there is no memory.
-  template <class T>
-  static T* New(IAllocator* allocator) noexcept;
+  // Builds a T (whose constructor takes the memory and `arguments` and does
+  // not throw) in a block from `memory`; null when there is no memory.
+  template <class T, class... Arguments>
+  static T* New(const JsonMemory& memory, Arguments&&... arguments) noexcept;
 
   // Moves the values of every child to `pending` (the caller destroys them)
   // and frees the slots. False, with nothing moved, when `pending` cannot
@@ -105,8 +200,10 @@ class JsonValue {
  private:
   // Destroys this value alone and frees its block.
   void DestroyOne() noexcept;
+  // Destroy of the top value of an arena: the document goes.
+  void DestroyDocument() noexcept;
 
-  IAllocator* allocator_;
+  JsonMemory memory_;
   Type type_;
 };
 
@@ -123,15 +220,17 @@ struct JsonValueDestroyer {
 };
 using JsonValueHolder = std::unique_ptr<JsonValue, JsonValueDestroyer>;
 
-template <class T>
-T* JsonValue::New(IAllocator* allocator) noexcept {
-  void* block;
-  try {
-    block = HeapAllocate(allocator, sizeof(T));
-  } catch (const std::bad_alloc&) {
+template <class T, class... Arguments>
+T* JsonValue::New(const JsonMemory& memory, Arguments&&... arguments) noexcept {
+  // A scalar of an arena takes room on its list (json_scalar.h).
+  JsonArena* const arena = T::kType == Type::kScalar ? memory.arena() : nullptr;
+  if (arena && !arena->Reserve()) return nullptr;
+  void* const block = memory.Allocate(sizeof(T));
+  if (!block) {
+    if (arena) arena->Unreserve();
     return nullptr;
   }
-  return new (block) T(allocator);
+  return new (block) T(memory, std::forward<Arguments>(arguments)...);
 }
 
 }  // namespace zun::json

@@ -174,11 +174,14 @@ result_t JsonStorage::Value(JsonValue** value) noexcept {
 result_t JsonStorage::MakeKind(std::string_view name, JsonValue** value) noexcept {
   if (*value) return results::kOk;
   if (name.empty()) return results::kInvalidArgument;
+  // A value goes into the memory of the document it joins.
+  const json::JsonMemory memory =
+      document().top ? document().top->memory() : json::JsonMemory(allocator());
   JsonValue* made = nullptr;
   if (IsZeros(name)) {
-    made = json::JsonArray::Create(allocator());
+    made = json::JsonArray::Create(memory);
   } else {
-    made = json::JsonObject::Create(allocator());
+    made = json::JsonObject::Create(memory);
   }
   if (!made) return results::kOutOfMemory;
   *slot_ = made;
@@ -382,7 +385,7 @@ result_t JsonStorage::SetValue(const char* name, const Variant& value,
   if ((doc.options.flags & JsonStorageOptions::kDropUniqueId) && key == "unique_id")
     return results::kOk;
   if (result_t r = MakeKind(key, &node); Failed(r)) return r;
-  json::JsonValueHolder made(json::JsonScalar::Create(allocator()));
+  json::JsonValueHolder made(json::JsonScalar::Create(node->memory()));
   if (!made) return results::kOutOfMemory;
   if (result_t r = FormatScalar(value, formatter, *made->AsScalar()); Failed(r)) return r;
   // A value of that name is replaced, so that reading it gives what was set.

@@ -75,10 +75,20 @@ TEST(JsonArrayTest, RemoveAndGetByPosition) {
   EXPECT_EQ(top->GetChild("z", &slot), results::kInvalidArgument);
   EXPECT_EQ(top->RemoveChild("3"), results::kFalse);
   EXPECT_EQ(top->RemoveChild("z"), results::kInvalidArgument);
-  const long before = allocator.live_blocks();
   EXPECT_EQ(top->RemoveChild("1"), 0);  // destroys the object with all inside it
-  EXPECT_LT(allocator.live_blocks(), before - 4);
   EXPECT_EQ(Written(top, kCompact), "[1,3]");
+  // Its blocks went to the document's free lists: the same again, made in
+  // the document's memory, takes nothing more from the allocator.
+  const long served = allocator.served();
+  JsonObject* object = JsonObject::Create(top->memory());
+  ASSERT_NE(object, nullptr);
+  *top->AsArray()->Append() = object;
+  JsonArray* inner = JsonArray::Create(top->memory());
+  ASSERT_NE(inner, nullptr);
+  *object->Append("a") = inner;
+  *inner->Append() = JsonScalar::Create(top->memory(), "2", ScalarKind::kPlain);
+  EXPECT_EQ(Written(top, kCompact), R"([1,3,{"a":[2]}])");
+  EXPECT_EQ(allocator.served(), served);
 }
 
 TEST(JsonArrayTest, ByIndexCountsOnlyOneKind) {

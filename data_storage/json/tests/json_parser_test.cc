@@ -188,22 +188,34 @@ TEST(JsonParserTest, NoPrefixReadsPastItsEnd) {
   }
 }
 
+// Enough of kDocument, and texts longer than a string holds in place, that
+// the parse takes many blocks: its arena's chunks, long lists, texts.
+std::string LargeDocument() {
+  std::string text = "[";
+  for (int i = 0; i < 60; ++i) {
+    text += kDocument;
+    text += R"(,"a text longer than fits in place )" + std::to_string(i) + "\",";
+  }
+  return text + "0]";
+}
+
 TEST(JsonParserTest, RunningOutOfMemoryLeavesNothingBehind) {
+  const std::string document = LargeDocument();
   BudgetAllocator unlimited;
-  const JsonValueHolder full = Parsed(kDocument, &unlimited);
+  const JsonValueHolder full = Parsed(document, &unlimited);
   const long blocks = unlimited.served();
-  ASSERT_GT(blocks, 10);
+  ASSERT_GT(blocks, 60);
   for (long budget = 0; budget < blocks; ++budget) {
     BudgetAllocator allocator(budget);
     JsonSlot top = nullptr;
-    EXPECT_EQ(ParseJson(kDocument, &allocator, &top), results::kOutOfMemory) << budget;
+    EXPECT_EQ(ParseJson(document, &allocator, &top), results::kOutOfMemory) << budget;
     EXPECT_EQ(top, nullptr);
     EXPECT_EQ(allocator.live_blocks(), 0) << budget;
     EXPECT_EQ(allocator.refs(), 0u) << budget;
   }
   BudgetAllocator enough(blocks);
   JsonSlot top = nullptr;
-  EXPECT_EQ(ParseJson(kDocument, &enough, &top), 0);
+  EXPECT_EQ(ParseJson(document, &enough, &top), 0);
   EXPECT_EQ(Written(top, kCompact), Written(full.get(), kCompact));
   top->Destroy();
   EXPECT_EQ(enough.live_blocks(), 0);
