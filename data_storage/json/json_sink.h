@@ -50,8 +50,15 @@ class JsonStringSink final : public JsonSink {
   explicit JsonStringSink(string_t& out) noexcept : out_(out) {}
 
  private:
+  // Past this size the string grows fourfold instead of twofold: each
+  // growth copies the text into a new block and touches all of it, so
+  // fewer growths touch less memory; room not written to is never touched.
+  static constexpr std::size_t kFourfoldFrom = 64 * 1024;
+
   std::size_t Take(const char* text, std::size_t length) noexcept override;
   std::size_t TakeCopies(std::size_t count, char c) noexcept override;
+  // Room for `more` characters; throws as the string does.
+  void MakeRoom(std::size_t more);
 
   string_t& out_;
 };
