@@ -28,6 +28,12 @@ rows=(
   "PunycodeEncode, 63-char label (libidn)|dns_bench|BM_PunycodeEncode|BM_LibidnPunycodeEncode|time"
   "PunycodeDecode, 63-char label (libidn)|dns_bench|BM_PunycodeDecode|BM_LibidnPunycodeDecode|time"
   "ResolveHost A+AAAA on dnsmasq, sandbox, root (c-ares)|dns_sandbox_bench|BM_ResolveHost/real_time|BM_AresGetAddrInfo/real_time|time"
+  "JSON parse, 1 MB|json_bench|BM_Parse_Zun/1|BM_Parse_RapidJson/1|time"
+  "JSON parse, 10 MB|json_bench|BM_Parse_Zun/10|BM_Parse_RapidJson/10|time"
+  "JSON compact write, 1 MB|json_bench|BM_Write_Zun_Compact/1|BM_Write_RapidJson_Compact/1|time"
+  "JSON compact write, 10 MB|json_bench|BM_Write_Zun_Compact/10|BM_Write_RapidJson_Compact/10|time"
+  "XML parse, 1 MB|storage_bench|BM_Xml_Parse_Storage/1|BM_Xml_Parse_TinyXml/1|time"
+  "XML parse, 10 MB|storage_bench|BM_Xml_Parse_Storage/10|BM_Xml_Parse_TinyXml/10|time"
 )
 
 for row in "${rows[@]}"; do

@@ -17,6 +17,7 @@
 #include "data_storage/storage_node/tests/memory_io.h"
 #include "data_storage/storage_serializer/storage_serializer.h"
 #include "data_storage/xml_storage/xml_nesting.h"
+#include "data_storage/xml_storage/xml_nesting_walk.h"
 #include "data_storage/xml_storage/xml_storage.h"
 #include "serialization/source/metainfo_registry_impl.h"
 #include "zun/data_storage/date_time.h"
@@ -115,6 +116,16 @@ void BM_Xml_Parse_NestingCheck(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_Xml_Parse_NestingCheck)->Apply(Sizes);
+
+// The check's exact half alone, which it runs only for documents that its
+// byte scan cannot bound below the limit.
+void BM_Xml_Parse_NestingWalk(benchmark::State& state) {
+  std::string text = Xml(state.range(0));
+  text.append(8, '\0');
+  for (auto _ : state) benchmark::DoNotOptimize(WalkNesting(text.c_str(), 512));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_Xml_Parse_NestingWalk)->Apply(Sizes);
 
 void BM_Xml_Parse_TinyXml(benchmark::State& state) {
   const std::string& text = Xml(state.range(0));

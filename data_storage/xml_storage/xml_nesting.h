@@ -1,12 +1,11 @@
-// How deep the parser would nest elements, found before it runs. The parser
-// reads elements recursively, one call level per open element, so a
-// document nested deeply enough would overflow the stack; this check walks
-// the same grammar without recursion, reading every other construct (text,
-// attributes, comments, declarations, CDATA, unknown tags) with the parser's
-// own routines so that it sees exactly the elements the parser would. A
-// DOCTYPE is one of those: the parser takes it up to its first '>' (inside
-// an internal subset or a quote alike) and stops at a "]>" after it, so
-// the check does too.
+// The nesting check of the XML storage: how deep the parser would nest
+// elements, found before it runs. The parser reads elements recursively,
+// one call level per open element, so a document nested deeply enough would
+// overflow the stack. The check scans the text byte by byte for a bound
+// first (xml_nesting_scan.h); only a document whose bound passes the limit,
+// or that the scan does not follow, is walked with the parser's own
+// routines (xml_nesting_walk.h), which find exactly where the parser would
+// pass it.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +16,7 @@ namespace zun::data_storage {
 // bytes (the parser may step past the terminator after a cut-off multi-byte
 // character). Answers the start of the first element that would open
 // deeper than `limit` levels (the document's first element is level 1), or
-// null when there is none before the parser would stop. `max_depth` (may be
-// null) receives the deepest level seen.
-const char* FindNestingBeyond(const char* text, std::uint32_t limit,
-                              std::uint32_t* max_depth = nullptr);
+// null when there is none before the parser would stop.
+const char* FindNestingBeyond(const char* text, std::uint32_t limit);
 
 }  // namespace zun::data_storage

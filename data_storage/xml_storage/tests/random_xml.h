@@ -140,7 +140,11 @@ class RandomXml {
         // DOCTYPE pieces: identifiers, subsets and the quotes inside them.
         "<!DOCTYPE r>", "<!DOCTYPE r SYSTEM \"r>.dtd\">", "<!DOCTYPE r PUBLIC '-//x//y' 'z'",
         "[", "]", "<!ELEMENT r ANY>", "<!ATTLIST a x CDATA \"]>\">", "<!ENTITY e '<a>'>",
-        "<!ENTITY % p 'v'>", "%p;"};
+        "<!ENTITY % p 'v'>", "%p;",
+        // Character references, byte order marks and tags the byte scan
+        // must read as the parser does.
+        "&#65;", "&#x41;", "&#X41;", "&#;", "<!-->", "<?XmL v='1'?>", "<a x=1/>", "</a\xEF\xBB\xBF>",
+        "\xEF\xBF\xBE", "<a\xC3\xA9>", "</a\xC3\xA9>", "<a x='\xF0'>"};
     return fragments;
   }
 

@@ -9,6 +9,8 @@
 #include <tinyxml.h>
 
 #include "data_storage/xml_storage/tests/random_xml.h"
+#include "data_storage/xml_storage/xml_nesting_scan.h"
+#include "data_storage/xml_storage/xml_nesting_walk.h"
 
 namespace zun::data_storage {
 namespace {
@@ -18,11 +20,17 @@ std::string Padded(std::string text) {
   return text;
 }
 
-std::uint32_t ScannedDepth(const std::string& text) {
+// The depth the walk sees.
+std::uint32_t WalkedDepth(const std::string& text) {
   const std::string padded = Padded(text);
   std::uint32_t depth = 0;
-  EXPECT_EQ(FindNestingBeyond(padded.c_str(), 0xFFFFFFFFu, &depth), nullptr);
+  EXPECT_EQ(WalkNesting(padded.c_str(), 0xFFFFFFFFu, &depth), nullptr);
   return depth;
+}
+
+// The scan's bound, or kNoNestingBound where it gives up.
+std::uint32_t ScannedBound(const std::string& text) {
+  return ScanNestingBound(Padded(text).c_str(), 0xFFFFFFFEu);
 }
 
 struct Parsed {
@@ -57,9 +65,26 @@ Parsed Parse(const std::string& text) {
 std::uint32_t ParsedDepth(const std::string& text) { return Parse(text).depth; }
 
 TEST(XmlNestingTest, CountsOpenElements) {
-  EXPECT_EQ(ScannedDepth("<a><b/><c><d>x</d></c></a>"), 3u);
-  EXPECT_EQ(ScannedDepth("<?xml version='1.0'?><!-- <x><y> --><a attr='<b><c>'/>"), 1u);
-  EXPECT_EQ(ScannedDepth("<a><![CDATA[<b><c>]]></a>"), 1u);
+  for (const auto& [text, depth] : {std::pair<const char*, std::uint32_t>{"<a><b/><c><d>x</d></c></a>", 3},
+                                    {"<?xml version='1.0'?><!-- <x><y> --><a attr='<b><c>'/>", 1},
+                                    {"<a><![CDATA[<b><c>]]></a>", 1},
+                                    {"<a x=1 y = \"</a>\"><b z='\"'/><c>&amp;&#60;&#x3c;</c></a>", 2}}) {
+    EXPECT_EQ(WalkedDepth(text), depth) << text;
+    EXPECT_EQ(ScannedBound(text), depth) << text;
+  }
+}
+
+// Where the scan stops following the parser it says so, and the walk
+// answers: an unusual character reference, a declaration inside an
+// element, a byte order mark inside a tag, a document cut off.
+TEST(XmlNestingTest, TheScanGivesUpWhereItCannotBeSure) {
+  for (const char* text : {"<a>&#x</h>x1;<b/></a>", "<a>&#12a;</a>", "<a><?xml version='1'?></a>",
+                           "<a \xEF\xBB\xBFx='1'/>", "<a><b>", "<a x='1></a>", "<a><!-- </a>"}) {
+    EXPECT_EQ(ScannedBound(text), kNoNestingBound) << text;
+  }
+  // Beyond its limit it gives up too: only the walk says where.
+  EXPECT_EQ(ScanNestingBound(Padded("<a><b><c/></b></a>").c_str(), 2), kNoNestingBound);
+  EXPECT_EQ(ScanNestingBound(Padded("<a><b><c/></b></a>").c_str(), 3), 3u);
 }
 
 TEST(XmlNestingTest, FindsTheFirstElementTooDeep) {
@@ -81,7 +106,8 @@ TEST(XmlNestingTest, ClosingTagsThatTheParserSwallowsDoNotCount) {
        {std::string("\xF0</h>"), std::string("&#x</h>x1;"), std::string("&#</h>#1;")}) {
     std::string text = bom;
     for (int i = 0; i < 20; ++i) text += "<a>" + hide;
-    EXPECT_GE(ScannedDepth(text), ParsedDepth(text)) << hide;
+    EXPECT_GE(WalkedDepth(text), ParsedDepth(text)) << hide;
+    EXPECT_GE(ScannedBound(text), ParsedDepth(text)) << hide;
     EXPECT_GE(ParsedDepth(text), 20u) << hide;
   }
 }
@@ -118,21 +144,37 @@ TEST(XmlNestingTest, DoctypeIsReadAsFarAsTheParserReadsIt) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParsedDepth(c.text), c.depth) << c.text;
-    EXPECT_EQ(ScannedDepth(c.text), c.depth) << c.text;
+    EXPECT_EQ(WalkedDepth(c.text), c.depth) << c.text;
+    // The scan may give up on a document the parser stops in.
+    if (Parse(c.text).read) {
+      EXPECT_EQ(ScannedBound(c.text), c.depth) << c.text;
+    } else {
+      EXPECT_GE(ScannedBound(c.text), c.depth) << c.text;
+    }
   }
 }
 
 // The check against the parser itself over many documents made of the
-// pieces that change how it reads: its depth is never below the parser's,
-// and below a limit it refuses no document that the parser reads without
-// an error.
+// pieces that change how it reads: the walk's depth is never below the
+// parser's, the scan's bound (where it does not give up) never below the
+// walk's, and below a limit the check refuses no document that the parser
+// reads without an error.
 TEST(XmlNestingTest, AgreesWithTheParser) {
   testing::RandomXml random(12345);
-  int deep = 0, read = 0, read_with_subset = 0, refused = 0;
+  int deep = 0, read = 0, read_with_subset = 0, refused = 0, trees = 0, scanned_trees = 0;
   for (int n = 0; n < 20000; ++n) {
-    const std::string text = n % 2 ? random.Glued() : random.Tree(1 + n % 9);
+    const bool tree = n % 2 == 0;
+    const std::string text = tree ? random.Tree(1 + n % 9) : random.Glued();
     const Parsed parsed = Parse(text);
-    ASSERT_GE(ScannedDepth(text), parsed.depth) << text;
+    const std::uint32_t walked = WalkedDepth(text);
+    ASSERT_GE(walked, parsed.depth) << text;
+    const std::uint32_t bound = ScannedBound(text);
+    if (bound != kNoNestingBound) {
+      ASSERT_GE(bound, walked) << text;
+      if (parsed.read) {
+        ASSERT_EQ(bound, parsed.depth) << text;
+      }
+    }
     const std::uint32_t limit = 1 + n % 6;
     const std::string padded = Padded(text);
     const bool too_deep = FindNestingBeyond(padded.c_str(), limit) != nullptr;
@@ -145,13 +187,17 @@ TEST(XmlNestingTest, AgreesWithTheParser) {
     }
     refused += too_deep;
     if (parsed.depth > 3) ++deep;
+    trees += tree;
+    scanned_trees += tree && bound != kNoNestingBound;
   }
   // The documents reach some depth, many are read, some through a DOCTYPE
-  // with an internal subset, and the limits refuse some.
+  // with an internal subset, and the limits refuse some; the scan follows
+  // most trees to their end.
   EXPECT_GT(deep, 1000);
   EXPECT_GT(read, 5000);
   EXPECT_GT(read_with_subset, 300);
   EXPECT_GT(refused, 1000);
+  EXPECT_GT(scanned_trees, trees / 2);
 }
 
 }  // namespace
