@@ -4,7 +4,7 @@
 #include "network_services/source/dns/dns_client/host_resolver.h"
 #include "remoting/source/factories/module_ps_factory_table.h"
 #include "remoting/source/host_objects/file_io_proxy_getter.h"
-#include "remoting/source/network_ps/hardware_info2_getter.h"
+#include "remoting/source/network_ps/proxy_mail_metainfo_getter.h"
 #include "zun/rtl/static_factory.h"
 #include "zun/source/system/root/root_service_locator.h"
 
@@ -20,7 +20,7 @@ result_t GetObjectFactory_PSFactoryRegistry(IServiceLocator* locator, clsid_t cl
 // the module metainfo table.
 result_t zunGetObjectFactory_HardwareInfo2(IServiceLocator* locator, clsid_t class_id,
                                            IObjectFactory** factory) {
-  return remoting::GetHardwareInfo2Factory(locator, class_id, factory);
+  return remoting::GetProxyMailMetaInfoFactory(locator, class_id, factory);
 }
 
 // The file factories over host objects and the host object proxies.

@@ -11,12 +11,12 @@
 #include "data_storage/json/json_sink.h"
 #include "data_storage/json/json_writer.h"
 #include "data_storage/json_storage/json_value_text.h"
-#include "zun/rtl/check_trace.h"
 #include "data_storage/storage_node/file_replace.h"
 #include "data_storage/storage_node/name_buffer.h"
 #include "data_storage/storage_node/stream_text.h"
 #include "data_storage/storage_node/wide_utf8.h"
 #include "platform/check/internal_check.h"
+#include "zun/rtl/check_trace.h"
 
 namespace zun::data_storage {
 
@@ -210,6 +210,38 @@ result_t JsonStorage::NewChild(JsonSlot* slot, std::string_view name,
   });
 }
 
+template <class Use>
+result_t JsonStorage::WithChildAt(std::uint32_t index, ChildKind kind, Use use) noexcept {
+  JsonValue* value = nullptr;
+  if (result_t r = Value(&value); Failed(r)) return r;
+  if (!value) return results::kNotFound;
+  return Guarded(tracer(), nullptr, [&] {
+    string_t name_buffer(allocator());
+    std::string_view name;
+    JsonSlot* slot = nullptr;
+    if (value->GetChildAt(index, kind, &name_buffer, &name, &slot) != results::kOk)
+      return results::kNotFound;
+    return use(name, slot);
+  });
+}
+
+result_t JsonStorage::FindChild(const char* name, ChildKind kind, JsonSlot** slot) noexcept {
+  JsonValue* value = nullptr;
+  if (result_t r = Value(&value); Failed(r)) return r;
+  if (!value || value->GetChild(name, slot) != results::kOk ||
+      json::IsNodeKind(**slot) != (kind == ChildKind::kNode))
+    return results::kNotFound;
+  return results::kOk;
+}
+
+result_t JsonStorage::CountChildren(ChildKind kind, std::uint32_t* count) noexcept {
+  if (!count) return results::kInvalidArgument;
+  *count = 0;
+  JsonValue* value = nullptr;
+  if (result_t r = Value(&value); Failed(r)) return r;
+  return value ? value->CountChildren(count, kind) : results::kOk;
+}
+
 void JsonStorage::Invalidate(JsonSlot* slot) noexcept {
   JsonDocument& doc = document();
   if (doc.nodes.empty()) return;
@@ -270,15 +302,7 @@ result_t JsonStorage::RemoveNode(const char* name) noexcept {
 result_t JsonStorage::GetNode(std::uint32_t index, IStorageNode** node) noexcept {
   if (!node) return results::kInvalidArgument;
   *node = nullptr;
-  JsonValue* value = nullptr;
-  if (result_t r = Value(&value); Failed(r)) return r;
-  if (!value) return results::kNotFound;
-  return Guarded(tracer(), nullptr, [&] {
-    string_t buffer(allocator());
-    std::string_view name;
-    JsonSlot* slot = nullptr;
-    if (value->GetChildAt(index, ChildKind::kNode, &buffer, &name, &slot) != results::kOk)
-      return results::kNotFound;
+  return WithChildAt(index, ChildKind::kNode, [&](std::string_view name, JsonSlot* slot) {
     return NewChild(slot, name, node);
   });
 }
@@ -286,12 +310,8 @@ result_t JsonStorage::GetNode(std::uint32_t index, IStorageNode** node) noexcept
 result_t JsonStorage::GetNode(const char* name, IStorageNode** node) noexcept {
   if (!name || !node) return results::kInvalidArgument;
   *node = nullptr;
-  JsonValue* value = nullptr;
-  if (result_t r = Value(&value); Failed(r)) return r;
-  if (!value) return results::kNotFound;
   JsonSlot* slot = nullptr;
-  if (value->GetChild(name, &slot) != results::kOk || !json::IsNodeKind(*slot))
-    return results::kNotFound;
+  if (result_t r = FindChild(name, ChildKind::kNode, &slot); Failed(r)) return r;
   return NewChild(slot, name, node);
 }
 
@@ -301,32 +321,16 @@ result_t JsonStorage::GetName(char* buffer, std::uint32_t* size) noexcept {
 }
 
 result_t JsonStorage::GetNodesCount(std::uint32_t* count) noexcept {
-  if (!count) return results::kInvalidArgument;
-  *count = 0;
-  JsonValue* value = nullptr;
-  if (result_t r = Value(&value); Failed(r)) return r;
-  return value ? value->CountChildren(count, ChildKind::kNode) : results::kOk;
+  return CountChildren(ChildKind::kNode, count);
 }
 
 result_t JsonStorage::GetValuesCount(std::uint32_t* count) noexcept {
-  if (!count) return results::kInvalidArgument;
-  *count = 0;
-  JsonValue* value = nullptr;
-  if (result_t r = Value(&value); Failed(r)) return r;
-  return value ? value->CountChildren(count, ChildKind::kValue) : results::kOk;
+  return CountChildren(ChildKind::kValue, count);
 }
 
 result_t JsonStorage::GetNodeName(std::uint32_t index, char* buffer, std::uint32_t* size) noexcept {
   if (!size) return results::kInvalidArgument;
-  JsonValue* value = nullptr;
-  if (result_t r = Value(&value); Failed(r)) return r;
-  if (!value) return results::kNotFound;
-  return Guarded(tracer(), nullptr, [&] {
-    string_t name_buffer(allocator());
-    std::string_view name;
-    JsonSlot* slot = nullptr;
-    if (value->GetChildAt(index, ChildKind::kNode, &name_buffer, &name, &slot) != results::kOk)
-      return results::kNotFound;
+  return WithChildAt(index, ChildKind::kNode, [&](std::string_view name, JsonSlot*) {
     return CopyName(name, buffer, size, ShortBuffer::kRefuse);
   });
 }
@@ -334,15 +338,7 @@ result_t JsonStorage::GetNodeName(std::uint32_t index, char* buffer, std::uint32
 result_t JsonStorage::GetValueName(std::uint32_t index, char* buffer,
                                    std::uint32_t* size) noexcept {
   if (!size) return results::kInvalidArgument;
-  JsonValue* value = nullptr;
-  if (result_t r = Value(&value); Failed(r)) return r;
-  if (!value) return results::kNotFound;
-  return Guarded(tracer(), nullptr, [&] {
-    string_t name_buffer(allocator());
-    std::string_view name;
-    JsonSlot* slot = nullptr;
-    if (value->GetChildAt(index, ChildKind::kValue, &name_buffer, &name, &slot) != results::kOk)
-      return results::kNotFound;
+  return WithChildAt(index, ChildKind::kValue, [&](std::string_view name, JsonSlot*) {
     return CopyName(name, buffer, size, ShortBuffer::kRefuse);
   });
 }
@@ -413,27 +409,15 @@ result_t JsonStorage::ReadScalar(const JsonValue* scalar, Variant* value,
 result_t JsonStorage::GetValue(std::uint32_t index, Variant* value,
                                IValueFormatter* parser) noexcept {
   if (!value) return results::kInvalidArgument;
-  JsonValue* node = nullptr;
-  if (result_t r = Value(&node); Failed(r)) return r;
-  if (!node) return results::kNotFound;
-  return Guarded(tracer(), nullptr, [&] {
-    string_t name_buffer(allocator());
-    std::string_view name;
-    JsonSlot* slot = nullptr;
-    if (node->GetChildAt(index, ChildKind::kValue, &name_buffer, &name, &slot) != results::kOk)
-      return results::kNotFound;
+  return WithChildAt(index, ChildKind::kValue, [&](std::string_view, JsonSlot* slot) {
     return ReadScalar(*slot, value, parser);
   });
 }
 
 result_t JsonStorage::GetValue(const char* name, Variant* value, IValueFormatter* parser) noexcept {
   if (!name || !value) return results::kInvalidArgument;
-  JsonValue* node = nullptr;
-  if (result_t r = Value(&node); Failed(r)) return r;
-  if (!node) return results::kNotFound;
   JsonSlot* slot = nullptr;
-  if (node->GetChild(name, &slot) != results::kOk || json::IsNodeKind(*slot))
-    return results::kNotFound;
+  if (result_t r = FindChild(name, ChildKind::kValue, &slot); Failed(r)) return r;
   return ReadScalar(*slot, value, parser);
 }
 

@@ -77,6 +77,13 @@ class JsonStorage final : public ServiceObject<JsonStorage, IStorageNode> {
   // Gives a node that is still null its kind from the first name added.
   result_t MakeKind(std::string_view name, json::JsonValue** value) noexcept;
   result_t NewChild(json::JsonSlot* slot, std::string_view name, IStorageNode** node) noexcept;
+  // The children of `kind`: `use(name, slot)` on the one at `index`, the
+  // one named `name`, or their count. 0x8000004C when there is none (a
+  // node not filled yet has none).
+  template <class Use>
+  result_t WithChildAt(std::uint32_t index, json::ChildKind kind, Use use) noexcept;
+  result_t FindChild(const char* name, json::ChildKind kind, json::JsonSlot** slot) noexcept;
+  result_t CountChildren(json::ChildKind kind, std::uint32_t* count) noexcept;
   result_t ReadScalar(const json::JsonValue* scalar, Variant* value,
                       IValueFormatter* parser) noexcept;
   result_t FormatScalar(const Variant& value, IValueFormatter* formatter,

@@ -256,8 +256,8 @@ TEST(ModuleUnload, TheSystemClockGoesWithTheModule) {
   const std::string command =
       "ZUN_MODULE_TEST_UNDER_VALGRIND=1 valgrind -q --leak-check=full "
       "--errors-for-leak-kinds=definite,indirect --error-exitcode=9 /proc/" +
-      std::to_string(::getpid()) + "/exe --gtest_filter=ModuleUnload.TheSystemClockGoesWithTheModule >" +
-      log + " 2>&1";
+      std::to_string(::getpid()) +
+      "/exe --gtest_filter=ModuleUnload.TheSystemClockGoesWithTheModule >" + log + " 2>&1";
   const int status = std::system(command.c_str());
   std::string output;
   if (FILE* in = std::fopen(log.c_str(), "r")) {

@@ -205,7 +205,7 @@ TEST_F(ValuesFreeAdapterTest, ValuesAreChildrenAndUniqueIdStaysAValue) {
 
 TEST_F(ValuesFreeAdapterTest, EverySetValueAddsAValueChild) {
   struct Case {
-    std::vector<const char*> names;  // set in order, the values 1, 2, ...
+    std::vector<const char*> names;   // set in order, the values 1, 2, ...
     std::vector<const char*> stored;  // in the document, in order
     std::vector<const char*> shown;   // value names through a fresh adapter
   };

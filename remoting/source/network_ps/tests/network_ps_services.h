@@ -10,7 +10,7 @@
 #include <map>
 
 #include "remoting/source/factories/module_ps_factory_table.h"
-#include "remoting/source/network_ps/hardware_info2_getter.h"
+#include "remoting/source/network_ps/proxy_mail_metainfo_getter.h"
 #include "serialization/source/binary_serializer.h"
 #include "serialization/source/serialization_factory.h"
 #include "zun/remoting/module_metainfo_table.h"
@@ -43,7 +43,7 @@ class NetworkLocator final : public zun::testing::StackObject<IServiceLocator> {
     if (!with_network_table) return results::kOk;
     IObjectFactory* factory = nullptr;
     if (result_t r =
-            GetHardwareInfo2Factory(nullptr, class_ids::kProxyMailPSFactoryTable, &factory);
+            GetProxyMailMetaInfoFactory(nullptr, class_ids::kProxyMailPSFactoryTable, &factory);
         Failed(r))
       return r;
     if (result_t r =
@@ -115,7 +115,8 @@ class NetworkLocator final : public zun::testing::StackObject<IServiceLocator> {
         Failed(r))
       return r;
     InterfacePtr<IMetaInfoRegistry> module_table;
-    if (result_t r = GetHardwareInfo2Factory(nullptr, class_ids::kModuleMetaInfoTable, &factory);
+    if (result_t r =
+            GetProxyMailMetaInfoFactory(nullptr, class_ids::kModuleMetaInfoTable, &factory);
         Failed(r))
       return r;
     if (result_t r = factory->CreateInstance(this, IMetaInfoRegistry::kIid, module_table.OutVoid());

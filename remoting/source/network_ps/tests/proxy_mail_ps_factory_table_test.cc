@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "remoting/source/factories/interface_ps_factory.h"
-#include "remoting/source/network_ps/hardware_info2_getter.h"
+#include "remoting/source/network_ps/proxy_mail_metainfo_getter.h"
 #include "remoting/source/network_ps/proxy_mail_ps_factory_table.h"
 #include "remoting/source/network_ps/tests/network_fakes.h"
 #include "remoting/source/testing/factory_table_fixture.h"
@@ -20,7 +20,7 @@ namespace zun::remoting::testing {
 namespace {
 
 using ProxyMailTableTest =
-    FactoryTableFixture<&GetHardwareInfo2Factory, class_ids::kProxyMailPSFactoryTable>;
+    FactoryTableFixture<&GetProxyMailMetaInfoFactory, class_ids::kProxyMailPSFactoryTable>;
 
 TEST_F(ProxyMailTableTest, ServesTheTwoInterfacesInItsOrder) {
   ASSERT_EQ(ProxyMailPSFactoryTable::kTableEntries.size(), 2u);
@@ -70,13 +70,13 @@ TEST_F(ProxyMailTableTest, TableCountsAsLiveWhileReferenced) {
   EXPECT_EQ(LiveObjects::Count(), before - 1);
 }
 
-TEST(HardwareInfo2GetterTest, ServesItsTwoClassesAndNothingElse) {
+TEST(ProxyMailMetaInfoGetterTest, ServesItsTwoClassesAndNothingElse) {
   IObjectFactory* table = nullptr;
   IObjectFactory* again = nullptr;
   IObjectFactory* metainfo = nullptr;
-  ASSERT_EQ(GetHardwareInfo2Factory(nullptr, 0x3d9491cc, &table), results::kOk);
-  ASSERT_EQ(GetHardwareInfo2Factory(nullptr, 0x3d9491cc, &again), results::kOk);
-  ASSERT_EQ(GetHardwareInfo2Factory(nullptr, 0xb25dc118, &metainfo), results::kOk);
+  ASSERT_EQ(GetProxyMailMetaInfoFactory(nullptr, 0x3d9491cc, &table), results::kOk);
+  ASSERT_EQ(GetProxyMailMetaInfoFactory(nullptr, 0x3d9491cc, &again), results::kOk);
+  ASSERT_EQ(GetProxyMailMetaInfoFactory(nullptr, 0xb25dc118, &metainfo), results::kOk);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table, again);
   EXPECT_NE(metainfo, nullptr);
@@ -87,16 +87,16 @@ TEST(HardwareInfo2GetterTest, ServesItsTwoClassesAndNothingElse) {
 
   for (clsid_t other : {0x2839fb5eu, 0u, 0x87fb2816u, 0x621f0cf0u}) {
     IObjectFactory* factory = table;
-    EXPECT_EQ(GetHardwareInfo2Factory(nullptr, other, &factory), results::kNotImplemented);
+    EXPECT_EQ(GetProxyMailMetaInfoFactory(nullptr, other, &factory), results::kNotImplemented);
     EXPECT_EQ(factory, nullptr);
   }
-  EXPECT_EQ(GetHardwareInfo2Factory(nullptr, 0x3d9491cc, nullptr), results::kInvalidArgument);
+  EXPECT_EQ(GetProxyMailMetaInfoFactory(nullptr, 0x3d9491cc, nullptr), results::kInvalidArgument);
 }
 
-TEST(HardwareInfo2GetterTest, CreationAnswersTheAskedInterfaceOrRefuses) {
+TEST(ProxyMailMetaInfoGetterTest, CreationAnswersTheAskedInterfaceOrRefuses) {
   RemotingLocator locator;
   IObjectFactory* factory = nullptr;
-  ASSERT_EQ(GetHardwareInfo2Factory(nullptr, 0xb25dc118, &factory), results::kOk);
+  ASSERT_EQ(GetProxyMailMetaInfoFactory(nullptr, 0xb25dc118, &factory), results::kOk);
   InterfacePtr<IMetaInfoRegistry> table;
   ASSERT_EQ(factory->CreateInstance(&locator, 0xa53230cb, table.OutVoid()), results::kOk);
   EXPECT_TRUE(table);
@@ -104,7 +104,7 @@ TEST(HardwareInfo2GetterTest, CreationAnswersTheAskedInterfaceOrRefuses) {
   EXPECT_EQ(factory->CreateInstance(&locator, IPSFactoryRegistry::kIid, &out),
             results::kNoInterface);
   EXPECT_EQ(out, nullptr);
-  ASSERT_EQ(GetHardwareInfo2Factory(nullptr, 0x3d9491cc, &factory), results::kOk);
+  ASSERT_EQ(GetProxyMailMetaInfoFactory(nullptr, 0x3d9491cc, &factory), results::kOk);
   EXPECT_EQ(factory->CreateInstance(&locator, IMetaInfoRegistry::kIid, &out),
             results::kNoInterface);
   EXPECT_EQ(out, nullptr);
@@ -113,12 +113,12 @@ TEST(HardwareInfo2GetterTest, CreationAnswersTheAskedInterfaceOrRefuses) {
   EXPECT_EQ(locator.allocator.live_blocks(), 0);
 }
 
-TEST(HardwareInfo2GetterTest, CreationWithoutMemoryFailsCleanly) {
+TEST(ProxyMailMetaInfoGetterTest, CreationWithoutMemoryFailsCleanly) {
   RemotingLocator locator;
   locator.allocator.set_fail(true);
   IObjectFactory* factory = nullptr;
   for (clsid_t id : {0x3d9491ccu, 0xb25dc118u}) {
-    ASSERT_EQ(GetHardwareInfo2Factory(nullptr, id, &factory), results::kOk);
+    ASSERT_EQ(GetProxyMailMetaInfoFactory(nullptr, id, &factory), results::kOk);
     void* out = &locator;
     EXPECT_EQ(factory->CreateInstance(&locator, 0, &out), results::kOutOfMemory) << std::hex << id;
     EXPECT_EQ(out, nullptr);

@@ -18,7 +18,7 @@
 #include "host/remote/proxy_stub_table.h"
 #include "host/remote/side.h"
 #include "host/transport/connection.h"
-#include "remoting/source/network_ps/hardware_info2_getter.h"
+#include "remoting/source/network_ps/proxy_mail_metainfo_getter.h"
 #include "remoting/source/network_ps/tests/network_fakes.h"
 #include "remoting/source/network_ps/tests/network_ps_services.h"
 #include "zun/rtl/live_objects.h"
@@ -62,7 +62,8 @@ enum ChildAnswer : int {
 // host does.
 result_t AddNetworkTable(NetworkLocator& locator, zunhost::remote::ProxyStubRegistration* out) {
   IObjectFactory* factory = nullptr;
-  if (result_t r = GetHardwareInfo2Factory(nullptr, class_ids::kProxyMailPSFactoryTable, &factory);
+  if (result_t r =
+          GetProxyMailMetaInfoFactory(nullptr, class_ids::kProxyMailPSFactoryTable, &factory);
       Failed(r))
     return r;
   return zunhost::remote::RegisterProxyStubTable(&locator, factory, out);

@@ -108,8 +108,8 @@ result_t ScheduleSet::ReadEntries(IStorageNode* storage, IStorageSerializer* ser
   // "schedules": the copy holds its newest complete entries. The set is
   // modified so that the next save makes "schedules" whole again.
   if (Node trial = CompleteTrial(storage)) {
-    ZUN_TRACE_ERROR(tracer_.get()) << "sched\tSchedules read from \"" << kTrialNode
-                                   << "\": the last save did not finish";
+    ZUN_TRACE_ERROR(tracer_.get())
+        << "sched\tSchedules read from \"" << kTrialNode << "\": the last save did not finish";
     trial_only_copy_ = true;
     context_.modified = true;
     return ReadEntriesOf(trial.get(), serializer);
@@ -292,8 +292,8 @@ result_t ScheduleSet::WriteEntries(IStorageNode* storage, IStorageSerializer* se
   }
   if (!with_count) return results::kOk;
   // Last: what makes the trial copy complete.
-  if (result_t r = schedules->SetValue(kTrialCount, Variant::Of<variant_tags::kUInt32>(written),
-                                       nullptr);
+  if (result_t r =
+          schedules->SetValue(kTrialCount, Variant::Of<variant_tags::kUInt32>(written), nullptr);
       Failed(r)) {
     TraceStorageFailure(tracer_.get(), "Cannot complete the trial copy of the schedules", r);
     return r;

@@ -90,6 +90,36 @@ result_t CachedSourceImpl::Init(MemoryCacheManagerImpl* manager, IIO* stream,
   return r;
 }
 
+template <class Cached, class Direct>
+result_t CachedSourceImpl::EachPiece(std::uint64_t position, std::uint64_t size, bool for_write,
+                                     Cached cached, Direct direct, std::uint64_t* done) noexcept {
+  *done = 0;
+  while (*done < size) {
+    const std::uint64_t at = position + *done;
+    const std::uint64_t sector = at / sector_size_;
+    const auto offset = static_cast<std::uint32_t>(at % sector_size_);
+    const auto piece =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(sector_size_ - offset, size - *done));
+    // A write over the whole sector needs nothing of what it held.
+    const bool overwrite = for_write && offset == 0 && piece == sector_size_;
+    result_t failure = results::kOk;
+    if (std::uint8_t* block = GetSectorData(sector, for_write, overwrite, &failure)) {
+      cached(block + offset, *done, piece);
+    } else if (Failed(failure)) {
+      return failure;
+    } else if (broken_ || whole_sectors()) {
+      return results::kOutOfMemory;
+    } else if (result_t r = direct(at, *done, piece); Failed(r)) {
+      return r;
+    }
+    *done += piece;
+    // Before the next piece, whose block may come from a sector written
+    // here: written back, it must not count as beyond the data.
+    if (for_write) file_size_ = std::max(file_size_, at + piece);
+  }
+  return results::kOk;
+}
+
 result_t CachedSourceImpl::Read(std::uint64_t position, CacheByteRange* range) noexcept {
   if (!range || range->end < range->begin) return results::kInvalidArgument;
   const std::size_t requested = static_cast<std::size_t>(range->end - range->begin);
@@ -99,42 +129,29 @@ result_t CachedSourceImpl::Read(std::uint64_t position, CacheByteRange* range) n
   if (requested == 0) return results::kOk;
   OperationLock guard(*this);
   if (position >= file_size_) return results::kOk;
-  std::uint64_t left = std::min<std::uint64_t>(requested, file_size_ - position);
-  std::uint8_t* out = range->begin;
-  result_t result = results::kOk;
-  while (left > 0) {
-    const std::uint64_t sector = position / sector_size_;
-    const auto offset = static_cast<std::uint32_t>(position % sector_size_);
-    const auto piece =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(sector_size_ - offset, left));
-    result_t failure = results::kOk;
-    if (const std::uint8_t* block = GetSectorData(sector, false, false, &failure)) {
-      std::memcpy(out, block + offset, piece);
-    } else if (Failed(failure)) {
-      result = failure;
-      break;
-    } else if (broken_ || whole_sectors()) {
-      result = results::kOutOfMemory;
-      break;
-    } else {
-      ZUN_TRACE(tracer(), cache::kTraceVerbose)
-          << "zun::CachedSourceImpl::Read@" << Hex(this) << ": fallback load from " << position
-          << ", " << piece << " bytes";
-      std::uint32_t got = 0;
-      if (result_t r = cache::ReadAt(*stream_, position, out, piece, &got); Failed(r)) {
-        ZUN_TRACE_ERROR(tracer()) << "zun::CachedSourceImpl::Read@" << Hex(this)
-                                  << ": Cannot read sector directly from file. error="
-                                  << Hex(Code(r));
-        result = r;
-        break;
-      }
-      std::memset(out + got, 0, piece - got);
-    }
-    position += piece;
-    out += piece;
-    left -= piece;
-  }
-  range->end = out;
+  std::uint8_t* const out = range->begin;
+  std::uint64_t done = 0;
+  const result_t result = EachPiece(
+      position, std::min<std::uint64_t>(requested, file_size_ - position), false,
+      [&](const std::uint8_t* data, std::uint64_t at, std::uint32_t piece) {
+        std::memcpy(out + at, data, piece);
+      },
+      [&](std::uint64_t from, std::uint64_t at, std::uint32_t piece) {
+        ZUN_TRACE(tracer(), cache::kTraceVerbose)
+            << "zun::CachedSourceImpl::Read@" << Hex(this) << ": fallback load from " << from
+            << ", " << piece << " bytes";
+        std::uint32_t got = 0;
+        if (result_t r = cache::ReadAt(*stream_, from, out + at, piece, &got); Failed(r)) {
+          ZUN_TRACE_ERROR(tracer())
+              << "zun::CachedSourceImpl::Read@" << Hex(this)
+              << ": Cannot read sector directly from file. error=" << Hex(Code(r));
+          return r;
+        }
+        std::memset(out + at + got, 0, piece - got);
+        return results::kOk;
+      },
+      &done);
+  range->end = out + done;
   return result;
 }
 
@@ -148,45 +165,29 @@ result_t CachedSourceImpl::Write(std::uint64_t position, CacheConstByteRange ran
   // The gap up to the position reads as zeros: new sectors are zero-filled
   // and short loads are padded.
   if (position > file_size_) file_size_ = position;
-  std::uint64_t left = size;
-  const std::uint8_t* in = range.begin;
-  result_t result = results::kOk;
-  while (left > 0) {
-    const std::uint64_t sector = position / sector_size_;
-    const auto offset = static_cast<std::uint32_t>(position % sector_size_);
-    const auto piece =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(sector_size_ - offset, left));
-    const bool whole_piece = offset == 0 && piece == sector_size_;
-    result_t failure = results::kOk;
-    if (std::uint8_t* block = GetSectorData(sector, true, whole_piece, &failure)) {
-      std::memcpy(block + offset, in, piece);
-    } else if (Failed(failure)) {
-      result = failure;
-      break;
-    } else if (broken_ || whole_sectors()) {
-      result = results::kOutOfMemory;
-      break;
-    } else {
-      ZUN_TRACE(tracer(), cache::kTraceVerbose)
-          << "zun::CachedSourceImpl::Write@" << Hex(this) << ": fallback write to " << position
-          << ", " << piece << " bytes";
-      if (result_t r = cache::WriteAt(*stream_, position, in, piece); Failed(r)) {
-        ZUN_TRACE_ERROR(tracer()) << "zun::CachedSourceImpl::Write@" << Hex(this)
-                                  << ": Cannot write sector directly to file. error="
-                                  << Hex(Code(r));
-        result = r;
-        break;
-      }
-      // The sector now exists in the stream; the rest of it is a gap of
-      // zeros where nothing was written before.
-      stream_extent_ = std::max(stream_extent_, position + piece);
-    }
-    position += piece;
-    in += piece;
-    left -= piece;
-    file_size_ = std::max(file_size_, position);
-  }
-  return result;
+  const std::uint8_t* const in = range.begin;
+  std::uint64_t done = 0;
+  return EachPiece(
+      position, size, true,
+      [&](std::uint8_t* data, std::uint64_t at, std::uint32_t piece) {
+        std::memcpy(data, in + at, piece);
+      },
+      [&](std::uint64_t to, std::uint64_t at, std::uint32_t piece) {
+        ZUN_TRACE(tracer(), cache::kTraceVerbose)
+            << "zun::CachedSourceImpl::Write@" << Hex(this) << ": fallback write to " << to << ", "
+            << piece << " bytes";
+        if (result_t r = cache::WriteAt(*stream_, to, in + at, piece); Failed(r)) {
+          ZUN_TRACE_ERROR(tracer())
+              << "zun::CachedSourceImpl::Write@" << Hex(this)
+              << ": Cannot write sector directly to file. error=" << Hex(Code(r));
+          return r;
+        }
+        // The sector now exists in the stream; the rest of it is a gap of
+        // zeros where nothing was written before.
+        stream_extent_ = std::max(stream_extent_, to + piece);
+        return results::kOk;
+      },
+      &done);
 }
 
 result_t CachedSourceImpl::Flush() noexcept {

@@ -71,6 +71,15 @@ class CachedSourceImpl final : public ServiceObject<CachedSourceImpl, ICachedSou
   // replaces the whole sector, so its old contents need not be loaded.
   std::uint8_t* GetSectorData(std::uint64_t sector, bool for_write, bool overwrite,
                               result_t* failure) noexcept;
+  // Walks the `size` bytes from `position` piece by piece, one sector's
+  // part at a time: `cached(data, done, piece)` gets the piece's place in
+  // the sector's block, or, where no block can be had, `direct(position,
+  // done, piece)` reaches the stream itself (`done`: bytes before the
+  // piece). A write grows the size as it goes. The first failure ends the
+  // walk; `*done` bytes were handled.
+  template <class Cached, class Direct>
+  result_t EachPiece(std::uint64_t position, std::uint64_t size, bool for_write, Cached cached,
+                     Direct direct, std::uint64_t* done) noexcept;
   // A new block from the manager, counted; null when refused or when the
   // system has no memory for it.
   std::uint8_t* TakeNewBlock(bool always_private) noexcept;

@@ -14,8 +14,8 @@
 namespace zun::scheduler::testing {
 
 struct FailurePlan {
-  int fail_call = 0;        // the call, of any node, that answers kMediaError, from 1
-  int fail_descriptor = 0;  // the AddNode("descriptor") call that answers kOutOfSpace, from 1
+  int fail_call = 0;              // the call, of any node, that answers kMediaError, from 1
+  int fail_descriptor = 0;        // the AddNode("descriptor") call that answers kOutOfSpace, from 1
   result_t flush = results::kOk;  // what every Flush answers, when a failure
   int calls = 0;                  // calls so far, of any node
   int descriptors = 0;            // AddNode("descriptor") calls so far

@@ -16,8 +16,8 @@
 namespace zun::scheduler {
 namespace {
 
-using testing::FailurePlan;
 using testing::Failing;
+using testing::FailurePlan;
 using testing::Node;
 using testing::Receiver;
 using Ids = std::vector<std::uint32_t>;
@@ -48,7 +48,9 @@ class ScheduleSetSaveTest : public testing::SetTest, public ::testing::WithParam
     if (GetParam().medium != Medium::kRegistry) return;
     // Every change of the registry is synced to its file: a file system in
     // memory keeps the many rounds quick.
-    registry_dir_ = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") / dir_.filename() : dir_ / "registry";
+    registry_dir_ = std::filesystem::exists("/dev/shm")
+                        ? std::filesystem::path("/dev/shm") / dir_.filename()
+                        : dir_ / "registry";
     ASSERT_EQ(platform::SetRegistryDirectory(registry_dir_.string().c_str()), 0u);
     IObjectFactory* factory = nullptr;
     void* out = nullptr;
@@ -74,8 +76,9 @@ class ScheduleSetSaveTest : public testing::SetTest, public ::testing::WithParam
   Node Open(const std::string& name) {
     if (GetParam().medium == Medium::kXml) return XmlFile((name + ".xml").c_str());
     Node root;
-    EXPECT_EQ(registry_->Open(("hkcu\\Software\\ZunScheduleSave\\" + name).c_str(), root.Out(), true),
-              results::kOk);
+    EXPECT_EQ(
+        registry_->Open(("hkcu\\Software\\ZunScheduleSave\\" + name).c_str(), root.Out(), true),
+        results::kOk);
     return root;
   }
   result_t SaveTo(ScheduleSet& s, const std::string& name, FailurePlan* plan = nullptr) {

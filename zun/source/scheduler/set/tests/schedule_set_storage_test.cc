@@ -12,8 +12,8 @@ namespace zun::scheduler {
 namespace {
 
 using data_storage::IStorageNode;
-using testing::FailurePlan;
 using testing::Failing;
+using testing::FailurePlan;
 using testing::kMinute;
 using testing::Node;
 using testing::Receiver;

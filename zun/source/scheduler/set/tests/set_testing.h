@@ -33,7 +33,6 @@
 
 namespace zun::scheduler::testing {
 
-
 inline ReceiverId Receiver(std::uint8_t first) {
   ReceiverId id;
   id.bytes[0] = first;

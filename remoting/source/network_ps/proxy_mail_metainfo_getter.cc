@@ -1,4 +1,4 @@
-#include "remoting/source/network_ps/hardware_info2_getter.h"
+#include "remoting/source/network_ps/proxy_mail_metainfo_getter.h"
 
 #include "remoting/source/metainfo/module_metainfo_table.h"
 #include "remoting/source/network_ps/proxy_mail_ps_factory_table.h"
@@ -6,7 +6,7 @@
 
 namespace zun::remoting {
 
-result_t GetHardwareInfo2Factory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
+result_t GetProxyMailMetaInfoFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
   if (!factory) return results::kInvalidArgument;
   switch (class_id) {
     case class_ids::kProxyMailPSFactoryTable:

@@ -9,7 +9,7 @@ namespace zun::remoting {
 
 // 0 and the class's static factory for either id; 0x80000043 and null for
 // any other id; 0x80000046 for a null `factory`. The locator is not used.
-result_t GetHardwareInfo2Factory(IServiceLocator* locator, clsid_t class_id,
-                                 IObjectFactory** factory);
+result_t GetProxyMailMetaInfoFactory(IServiceLocator* locator, clsid_t class_id,
+                                     IObjectFactory** factory);
 
 }  // namespace zun::remoting
