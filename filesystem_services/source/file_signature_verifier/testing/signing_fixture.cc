@@ -1,0 +1,139 @@
+#include "filesystem_services/source/file_signature_verifier/testing/signing_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+namespace zun::filesystem_services::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "2.9" from "osslsigncode 2.9, using: ..."; empty when there is none.
+std::string OsslsigncodeVersion() {
+  std::string out;
+  if (RunCommand("osslsigncode --version 2>/dev/null", &out) != 0) return {};
+  std::istringstream words(out);
+  std::string name, version;
+  words >> name >> version;
+  if (name != "osslsigncode") return {};
+  while (!version.empty() && (version.back() == ',' || version.back() == ':')) version.pop_back();
+  return version;
+}
+
+// Major and minor of "M.N[...]"; false when it is not a version.
+bool MajorMinor(const std::string& version, int& major, int& minor) {
+  return std::sscanf(version.c_str(), "%d.%d", &major, &minor) == 2;
+}
+
+bool Have(const char* tool) {
+  return RunCommand(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+std::string MissingSigningTools() {
+  for (const char* tool : {"openssl", "i686-w64-mingw32-gcc", "x86_64-w64-mingw32-gcc"}) {
+    if (!Have(tool)) return std::string("the signing fixture needs ") + tool;
+  }
+  const std::string found = OsslsigncodeVersion();
+  int major = 0, minor = 0, needed_major = 0, needed_minor = 0;
+  MajorMinor(kNeededOsslsigncode, needed_major, needed_minor);
+  if (!MajorMinor(found, major, minor) ||
+      (major < needed_major || (major == needed_major && minor < needed_minor))) {
+    return std::string("the signing fixture needs osslsigncode ") + kNeededOsslsigncode +
+           " or later (found " + (found.empty() ? "none" : found) + ")";
+  }
+  return {};
+}
+
+int RunCommand(const std::string& command, std::string* output) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    if (output) output->append(buffer, n);
+  }
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::uint8_t> SigningFixture::Read(std::string_view name) const {
+  return ReadFileBytes(Path(name));
+}
+
+const SigningFixture& GetSigningFixture() {
+  static std::once_flag once;
+  static SigningFixture fixture;
+  std::call_once(once, [] {
+    // Keyed by the script's text, so an edited script makes a new fixture.
+    const std::string script = ZUN_SIGNING_FIXTURE_SCRIPT;
+    const std::size_t key = std::hash<std::string>{}(FileText(script));
+    const fs::path final_dir =
+        fs::path(ZUN_FIXTURE_CACHE_DIR) / ("signing-" + std::to_string(key));
+    if (!fs::exists(final_dir / "done")) {
+      fs::create_directories(final_dir.parent_path());
+      // Made aside and renamed into place: a process that loses the race
+      // takes the winner's.
+      const fs::path scratch =
+          final_dir.string() + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+      fs::remove_all(scratch);
+      const std::string command =
+          "bash '" + script + "' '" + scratch.string() + "' 2>&1 && touch '" +
+          (scratch / "done").string() + "'";
+      std::string log;
+      if (RunCommand(command, &log) != 0) {
+        fs::remove_all(scratch);
+        throw std::runtime_error("make_signing_fixture.sh failed: " + log);
+      }
+      std::error_code ignored;
+      fs::rename(scratch, final_dir, ignored);
+      fs::remove_all(scratch, ignored);
+      if (!fs::exists(final_dir / "done")) throw std::runtime_error("no signing fixture");
+    }
+    fixture.dir = final_dir.string();
+  });
+  if (fixture.dir.empty()) throw std::runtime_error("no signing fixture");
+  return fixture;
+}
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zun-fsv-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+}  // namespace zun::filesystem_services::testing

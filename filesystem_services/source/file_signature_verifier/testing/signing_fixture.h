@@ -1,0 +1,63 @@
+// The signing fixture of the signature reader's tests, benchmarks and fuzz
+// seeds: a small test PKI and PE images signed by osslsigncode, made at test
+// time by make_signing_fixture.sh (its header lists the files). It is made
+// once per build tree and shared by the test processes that run at the same
+// time; keys never leave that directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zun::filesystem_services::testing {
+
+// The osslsigncode the fixture needs: the built-in time-stamping authority
+// came with 2.6.
+inline constexpr const char* kNeededOsslsigncode = "2.6";
+
+// Empty when openssl, osslsigncode 2.6 or later and both mingw compilers are
+// there; otherwise what is missing, naming the version needed.
+std::string MissingSigningTools();
+
+struct SigningFixture {
+  std::string dir;
+
+  std::string Path(std::string_view name) const { return dir + "/" + std::string(name); }
+  std::vector<std::uint8_t> Read(std::string_view name) const;
+};
+
+// The fixture, made on first use. Throws std::runtime_error when it cannot be
+// made (check MissingSigningTools first).
+const SigningFixture& GetSigningFixture();
+
+// Runs `command` through /bin/sh and answers its exit status; standard output
+// goes to `output` when given.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A directory of its own under the temporary directory, removed with its
+// content when the object ends.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string Path(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace zun::filesystem_services::testing
+
+// Skips the current test when the signing tools are missing.
+#define ZUN_REQUIRE_SIGNING_TOOLS()                                                    \
+  do {                                                                                 \
+    const std::string zun_missing_ = ::zun::filesystem_services::testing::MissingSigningTools(); \
+    if (!zun_missing_.empty()) GTEST_SKIP() << zun_missing_;                           \
+  } while (0)
