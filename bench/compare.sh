@@ -34,6 +34,7 @@ rows=(
   "JSON compact write, 10 MB|json_bench|BM_Write_Zun_Compact/10|BM_Write_RapidJson_Compact/10|time"
   "XML parse, 1 MB|storage_bench|BM_Xml_Parse_Storage/1|BM_Xml_Parse_TinyXml/1|time"
   "XML parse, 10 MB|storage_bench|BM_Xml_Parse_Storage/10|BM_Xml_Parse_TinyXml/10|time"
+  "signed PE's PKCS#7 read (time-stamped)|pkcs7_bench|BM_ParseSignedData|BM_OpensslD2iPkcs7|time"
 )
 
 for row in "${rows[@]}"; do

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
-# (the binary deserializer, the remoting stubs, the DNS answer reader, the
-# host-name conversions) for N seconds (default 60) from its seed corpus.
-# Exits non-zero on any finding; the crashing input is left in
-# build/fuzz/artifacts/.
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan), writes their
+# seed corpora and runs the targets side by side, one process per target and
+# at most `nproc` at a time, each for N seconds (default 60): the binary
+# deserializer, the remoting stubs, the DNS answer reader, the host-name
+# conversions and the signature reader. Exits non-zero on any finding; the
+# crashing input is left in build/fuzz/artifacts/<target>/, each target's
+# output in build/fuzz/logs/<target>.log.
 #
 #   fuzz/run.sh [SECONDS]
 #
-# Needs clang and Debian's libfuzzer-14-dev / libclang-rt-14-dev.
+# Needs clang and Debian's libfuzzer-14-dev / libclang-rt-14-dev; the
+# signature reader's seeds also use openssl, osslsigncode and mingw.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +23,22 @@ if [ -z "$cxx" ]; then
 fi
 cc="$(command -v clang-14 || command -v clang)"
 
+# target | committed seeds (or -) | -max_len
+targets=(
+  "binary_deserialize_fuzzer|fuzz/corpus/binary|4096"
+  "remoting_stub_fuzzer|-|4096"
+  "dns_answer_fuzzer|-|513"
+  "host_name_to_unicode_fuzzer|-|4096"
+  "pkcs7_fuzzer|-|65536"
+)
+# A seed tool and the targets whose seed folders it writes, in that order.
+seed_tools=(
+  "make_binary_corpus binary_deserialize_fuzzer"
+  "make_remoting_corpus remoting_stub_fuzzer"
+  "make_dns_corpus dns_answer_fuzzer host_name_to_unicode_fuzzer"
+  "make_pkcs7_corpus pkcs7_fuzzer"
+)
+
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
@@ -28,45 +47,67 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$build" --target binary_deserialize_fuzzer make_binary_corpus \
-  remoting_stub_fuzzer make_remoting_corpus dns_answer_fuzzer host_name_to_unicode_fuzzer \
-  make_dns_corpus -j "$(nproc)"
-
-# Seeds: the committed ones and freshly written ones; new inputs the run finds
-# go to a scratch corpus, so the committed folder stays as it is.
-seeds="$build/corpus-seeds"
-work="$build/corpus-work"
-artifacts="$build/artifacts"
-rm -rf "$seeds" "$artifacts"
-mkdir -p "$seeds" "$work" "$artifacts"
-"$build/bin/make_binary_corpus" "$seeds"
+build_targets=()
+for row in "${targets[@]}"; do build_targets+=("${row%%|*}"); done
+for tool in "${seed_tools[@]}"; do build_targets+=("${tool%% *}"); done
+cmake --build "$build" --target "${build_targets[@]}" -j "$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-"$build/bin/binary_deserialize_fuzzer" "$work" "$seeds" fuzz/corpus/binary \
-  -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1
 
-remoting_seeds="$build/remoting-seeds"
-remoting_work="$build/remoting-work"
-rm -rf "$remoting_seeds"
-mkdir -p "$remoting_seeds" "$remoting_work"
-"$build/bin/make_remoting_corpus" "$remoting_seeds"
-"$build/bin/remoting_stub_fuzzer" "$remoting_work" "$remoting_seeds" \
-  -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1
+# Fresh seeds; new inputs a run finds go to a scratch corpus of its own
+# (build/fuzz/work), so the committed folders stay as they are.
+rm -rf "$build/seeds" "$build/artifacts"
+mkdir -p "$build/logs"
+for row in "${seed_tools[@]}"; do
+  read -r -a words <<<"$row"
+  tool="${words[0]}"
+  dirs=()
+  for target in "${words[@]:1}"; do
+    dirs+=("$build/seeds/$target")
+    mkdir -p "$build/seeds/$target"
+  done
+  "$build/bin/$tool" "${dirs[@]}"
+done
 
-dns_seeds="$build/dns-seeds"
-names_seeds="$build/names-seeds"
-dns_work="$build/dns-work"
-names_work="$build/names-work"
-rm -rf "$dns_seeds" "$names_seeds"
-mkdir -p "$dns_seeds" "$names_seeds" "$dns_work" "$names_work"
-"$build/bin/make_dns_corpus" "$dns_seeds" "$names_seeds"
-"$build/bin/dns_answer_fuzzer" "$dns_work" "$dns_seeds" \
-  -max_total_time="$seconds" -max_len=513 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1
-"$build/bin/host_name_to_unicode_fuzzer" "$names_work" "$names_seeds" \
-  -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1
+fuzz_one() {
+  local target="$1" committed="$2" max_len="$3"
+  local corpora=("$build/work/$target" "$build/seeds/$target")
+  [ "$committed" = "-" ] || corpora+=("$committed")
+  mkdir -p "$build/work/$target" "$build/artifacts/$target"
+  "$build/bin/$target" "${corpora[@]}" \
+    -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1
+}
+
+declare -A running=()  # pid -> target
+failed=()
+# Waits for one target to end and says how it went.
+reap() {
+  local pid status=0
+  wait -n -p pid || status=$?
+  local target="${running[$pid]}"
+  unset "running[$pid]"
+  if [ "$status" -ne 0 ]; then
+    failed+=("$target")
+    echo "fuzz/run.sh: $target failed (status $status); the end of its output:" >&2
+    tail -n 60 "$build/logs/$target.log" >&2
+  else
+    echo "fuzz/run.sh: $target: $(grep -m1 'stat::number_of_executed_units' "$build/logs/$target.log" || echo done)"
+  fi
+}
+
+slots="$(nproc)"
+for row in "${targets[@]}"; do
+  IFS='|' read -r target committed max_len <<<"$row"
+  while [ "${#running[@]}" -ge "$slots" ]; do reap; done
+  fuzz_one "$target" "$committed" "$max_len" >"$build/logs/$target.log" 2>&1 &
+  running[$!]="$target"
+done
+while [ "${#running[@]}" -gt 0 ]; do reap; done
+
+if [ "${#failed[@]}" -ne 0 ]; then
+  echo "fuzz/run.sh: findings in ${failed[*]}; their inputs are in $build/artifacts/" >&2
+  exit 1
+fi
 echo "fuzz/run.sh: no finding in ${seconds}s per target"
