@@ -9,6 +9,7 @@
 #include "filesystem_services/source/file_signature_verifier/testing/der.h"
 #include "filesystem_services/source/file_signature_verifier/testing/hex_bytes.h"
 #include "filesystem_services/source/file_signature_verifier/testing/signing_fixture.h"
+#include "network_services/source/openssl_binding/binding_testing.h"
 #include "zun/rtl/testing/test_services.h"
 
 namespace zun::filesystem_services::authenticode {
@@ -256,6 +257,16 @@ TEST_F(EncryptedDigest, KeysAndBlocksOpensslRefuses) {
   EXPECT_TRUE(Traced(300, "(!!publicKey),(bool) failed: result = 0, crypt\tError: failed to read "
                           "public key data"));
   EXPECT_TRUE(Traced(300, "crypt\tError: failed to decrypt block using provided private key"));
+}
+
+TEST_F(RealSignatures, WithoutItsOpensslFunctionsNoVerdictIsGiven) {
+  const auto& fixture = testing::GetSigningFixture();
+  const Octets key = PublicKeyOf(fixture.Path("signer.crt"));
+  Read(fixture.Read("pe64-sha256.p7"));
+  openssl::testing::ScopedEmptyEntries seam;
+  seam.Empty(&openssl::CryptoFunctions::RSA_public_decrypt);
+  EXPECT_EQ(VerifySigner(key), results::kNotSupported);
+  EXPECT_TRUE(Traced(300, "OpenSSL lacks the functions of RSA public-key decryption"));
 }
 
 TEST_F(RealSignatures, ShortOrLongEncryptedDigests) {
