@@ -1,7 +1,8 @@
 // The timer against boost::asio::steady_timer: the cost of a Set and a
 // Cancel of one task (100,000 pairs), and how late 1,000 timers fire that are
-// all due within the same 100 ms (mean, 99th percentile and worst lateness,
-// in microseconds, as counters).
+// all due within the same 100 ms (mean, 99th percentile, worst and least
+// lateness, in microseconds, as counters; a negative least is a run that
+// started early).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,6 +119,7 @@ class Lateness {
     state.counters["late_p50_us"] = samples_[samples_.size() / 2];
     state.counters["late_p99_us"] = samples_[samples_.size() * 99 / 100];
     state.counters["late_max_us"] = samples_.back();
+    state.counters["late_min_us"] = samples_.front();
   }
 
  private:
@@ -146,8 +148,7 @@ void BM_TimerLateness(benchmark::State& state) {
     for (int i = 0; i < kTimers; ++i) {
       const auto delay = DelayOf(i);
       tasks[i].lateness = &lateness;
-      // The timer counts whole milliseconds: a delay is due at its start
-      // plus the whole milliseconds asked for.
+      // Delays are whole milliseconds: a run is due that long after its Set.
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(delay);
       tasks[i].due = Clock::now() + ms;
       zun.timer()->Set(&tasks[i], static_cast<zun::duration_t>(ms.count()));

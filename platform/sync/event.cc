@@ -1,5 +1,6 @@
 #include "platform/sync/event.h"
 
+#include <chrono>
 #include <new>
 
 #include "platform/errors/last_error.h"
@@ -36,6 +37,19 @@ WaitOutcome Event::Wait(std::uint32_t timeout_ms) noexcept {
   if (!detail::TimedWait(changed_, lock, timeout_ms, [this] { return set_; })) {
     return WaitOutcome::kTimeout;
   }
+  if (!manual_reset_) set_ = false;
+  return WaitOutcome::kSignaled;
+}
+
+}  // namespace zun::platform
+
+namespace zun::platform {
+
+WaitOutcome Event::WaitUntil(std::uint64_t deadline_ns) noexcept {
+  // The steady clock is CLOCK_MONOTONIC, and the wait a clock wait on it.
+  const std::chrono::steady_clock::time_point deadline{std::chrono::nanoseconds(deadline_ns)};
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!changed_.wait_until(lock, deadline, [this] { return set_; })) return WaitOutcome::kTimeout;
   if (!manual_reset_) set_ = false;
   return WaitOutcome::kSignaled;
 }

@@ -22,6 +22,10 @@ class Event final : public WaitableObject {
 
   // Signalled while set; a successful wait on an auto-reset event clears it.
   WaitOutcome Wait(std::uint32_t timeout_ms) noexcept override;
+  // The same wait, until CLOCK_MONOTONIC (MonotonicNanoseconds) reaches
+  // `deadline_ns`: an absolute deadline, so that a wait cut short by a
+  // spurious wake-up and resumed neither drifts nor rounds to milliseconds.
+  WaitOutcome WaitUntil(std::uint64_t deadline_ns) noexcept;
 
  private:
   Event(bool manual_reset, bool initially_set) noexcept

@@ -10,6 +10,8 @@
 #include "platform/sync/event.h"
 #include "platform/sync/semaphore.h"
 #include "platform/sync/waitable.h"
+#include "platform/thread/timer_slack.h"
+#include "platform/time/tick_count.h"
 
 namespace zun::platform {
 namespace {
@@ -86,6 +88,20 @@ TEST(Event, ManualResetStaysSetUntilReset) {
   EXPECT_EQ(event->Wait(0), WaitOutcome::kSignaled);
   event->Reset();
   EXPECT_EQ(event->Wait(0), WaitOutcome::kTimeout);
+}
+
+TEST(Event, WaitUntilNeverEndsBeforeItsDeadlineAndTakesASetAtOnce) {
+  auto event = Event::Create(/*manual_reset=*/false, /*initially_set=*/false);
+  ASSERT_NE(event, nullptr);
+  ASSERT_TRUE(SetCurrentThreadTimerSlack(1));
+  for (const std::uint64_t wait_ns : {0ull, 1000ull, 300000ull, 2000000ull}) {
+    const std::uint64_t deadline = MonotonicNanoseconds() + wait_ns;
+    EXPECT_EQ(event->WaitUntil(deadline), WaitOutcome::kTimeout) << wait_ns;
+    EXPECT_GE(MonotonicNanoseconds(), deadline) << wait_ns;
+  }
+  event->Set();
+  EXPECT_EQ(event->WaitUntil(MonotonicNanoseconds() + 60000000000ull), WaitOutcome::kSignaled);
+  EXPECT_EQ(event->WaitUntil(0), WaitOutcome::kTimeout);  // the set was taken
 }
 
 TEST(WaitForSingleObject, NullHandleFailsWithInvalidHandle) {

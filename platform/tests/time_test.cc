@@ -46,6 +46,10 @@ TEST(Clocks, NeverRunBackwards) {
     count = next_count;
   }
   EXPECT_EQ(GetTickCount(), static_cast<std::uint32_t>(GetTickCount64()));
+  const std::uint64_t ns = MonotonicNanoseconds();
+  const std::uint64_t ms = GetTickCount64();
+  EXPECT_LE(ns / 1000000u, ms);
+  EXPECT_GE(MonotonicNanoseconds(), ns);
   std::int64_t frequency = 0;
   ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
   EXPECT_EQ(frequency, 1000000000);

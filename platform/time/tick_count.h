@@ -6,6 +6,10 @@
 
 namespace zun::platform {
 
+// Nanoseconds of CLOCK_MONOTONIC: the clock absolute waits are measured on
+// (Event::WaitUntil). Does not wrap in practice.
+std::uint64_t MonotonicNanoseconds() noexcept;
+
 // Milliseconds of CLOCK_MONOTONIC. Does not wrap in practice.
 std::uint64_t GetTickCount64() noexcept;
 

@@ -1,5 +1,7 @@
 // The framework's monotonic clock: milliseconds that never run backwards,
-// also across a wrap of the tick count it is read from.
+// also across a wrap of the tick count it is read from, and the same clock at
+// the nanoseconds its source resolves (for deadlines finer than a
+// millisecond).
 //
 // The wrap handling is logic over a tick source, so that a source which
 // wraps (a 32-bit tick count, a test's) is corrected: when a reading falls
@@ -20,13 +22,19 @@ class TickSource {
   virtual std::int64_t Ticks() noexcept = 0;
   // The largest value Ticks answers before it wraps to 0.
   virtual std::int64_t Maximum() const noexcept = 0;
+  // The same reading in nanoseconds, for a source that resolves more than
+  // 100-nanosecond units; it wraps where Ticks does.
+  virtual std::int64_t Nanoseconds() noexcept { return Ticks() * kNanosecondsPerTick; }
+
+  static constexpr std::int64_t kNanosecondsPerTick = 100;
 
  protected:
   ~TickSource() = default;
 };
 
-// CLOCK_MONOTONIC milliseconds; its maximum is the largest signed 64-bit
-// value, so it never wraps in practice.
+// CLOCK_MONOTONIC at nanoseconds (MonotonicNanoseconds: the clock of
+// Event::WaitUntil); its maximum is the largest signed 64-bit value, so it
+// never wraps in practice.
 TickSource& SystemTickSource() noexcept;
 
 class MonotonicClock {
@@ -40,13 +48,15 @@ class MonotonicClock {
 
   // Milliseconds; any thread.
   std::uint64_t Now() noexcept;
+  // The same clock in nanoseconds: Now() is NowNanoseconds() / 1000000.
+  std::uint64_t NowNanoseconds() noexcept;
+
+  static constexpr std::uint64_t kNanosecondsPerUnit = 1000000;
 
   // The process's clock over SystemTickSource.
   static MonotonicClock& Process() noexcept;
 
  private:
-  std::uint64_t ReadMilliseconds() noexcept;
-
   TickSource* const source_;
   // Each reading is taken and stored under the section: a reading taken
   // before a wrap but stored after another thread's correction would

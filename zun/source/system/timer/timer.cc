@@ -7,9 +7,10 @@
 #include "platform/check/internal_check.h"
 #include "platform/errors/last_error.h"
 #include "platform/errors/win32_error.h"
+#include "platform/thread/timer_slack.h"
+#include "platform/time/tick_count.h"
 #include "zun/rtl/exception.h"
 #include "zun/rtl/exception_boundary.h"
-#include "zun/rtl/sync/wait.h"
 #include "zun/rtl/trace_formatter.h"
 #include "zun/rtl/win32_result.h"
 #include "zun/source/system/threads/context_generator.h"
@@ -18,9 +19,17 @@
 namespace zun::services {
 namespace {
 
-constexpr std::uint64_t F = MonotonicClock::kUnitsPerSecond;
+// The schedule counts the clock's nanoseconds, so that a task falls due at
+// its delay after the Set, not at a millisecond boundary; delays and traces
+// are in the clock's milliseconds.
+constexpr std::uint64_t kNsPerMs = MonotonicClock::kNanosecondsPerUnit;
 // The longest single wait of the timer thread, in ms.
 constexpr std::uint32_t kLongestWait = 0x3FFFFFFE;
+
+// A schedule time as traced: the clock's milliseconds.
+std::uint64_t Ms(std::uint64_t ns) noexcept {
+  return ns == ~std::uint64_t{0} ? ns : ns / kNsPerMs;
+}
 constexpr std::size_t kTimerThreadStackSize = 1u << 20;
 
 // The private pool of a timer of class 0x002849bc.
@@ -146,19 +155,20 @@ result_t Timer::SetPeriodic(ITask* task, duration_t period) noexcept {
 result_t Timer::SetTaskImpl(ITask* task, duration_t minimum, duration_t maximum,
                             bool infinite) noexcept {
   if (!task) return results::kInvalidArgument;
-  const std::uint64_t now = clock_->Now();
-  const std::uint64_t period = std::uint64_t{minimum} * F / 1000;
+  const std::uint64_t now = clock_->NowNanoseconds();
+  const std::uint64_t period = std::uint64_t{minimum} * kNsPerMs;
   const std::uint64_t due = now + period;
   std::uint64_t deadline = now;
   if (infinite) {
     deadline = kNever;
   } else if (maximum != 0) {
     const std::uint32_t span = maximum - minimum;  // unsigned, as the range is given
-    deadline = now + (std::uint64_t{span} + 1) * F / 1000;
+    deadline = now + (std::uint64_t{span} + 1) * kNsPerMs;
   }
   ZUN_TIMER_TRACE(trace_level::kLifecycle)
       << "SetTaskImpl: " << ZUN_TIMER_ID(task) << " p=" << minimum << " d=" << maximum
-      << " inf=" << (infinite ? 1u : 0u) << "(" << due << "," << period << "," << deadline << ")";
+      << " inf=" << (infinite ? 1u : 0u) << "(" << Ms(due) << "," << Ms(period) << ","
+      << Ms(deadline) << ")";
 
   platform::CriticalSectionLock lock(lock_);
   if (stop_) return results::kInvalidState;
@@ -187,7 +197,7 @@ result_t Timer::SetTaskImpl(ITask* task, duration_t minimum, duration_t maximum,
   } catch (...) {
     return ResultFromCaughtException(tracer(), "zun_tim\tSetTaskImpl: ");
   }
-  ZUN_TIMER_TRACE(trace_level::kDetail) << "Task time=" << due << " " << ZUN_TIMER_COUNTS(counts());
+  ZUN_TIMER_TRACE(trace_level::kDetail) << "Task time=" << Ms(due) << " " << ZUN_TIMER_COUNTS(counts());
   if (next_wake_ == kNever || due < next_wake_) {
     ZUN_TIMER_TRACE(trace_level::kDetail) << "Wakeup thread";
     wake_->Set();
@@ -320,6 +330,8 @@ void Timer::TaskCompleted(TimerTaskWrapper* wrapper) noexcept {
 }
 
 std::uint32_t Timer::ThreadMain() noexcept {
+  // Its sleeps end at the deadline, not up to the default 50 us after it.
+  platform::SetCurrentThreadTimerSlack(1);
   try {
     ThreadLoop();
   } catch (const Exception& e) {
@@ -335,31 +347,31 @@ std::uint32_t Timer::ThreadMain() noexcept {
 
 void Timer::ThreadLoop() {
   for (;;) {
-    std::uint32_t wait_ms;
+    Wait wait;
     {
       platform::CriticalSectionLock lock(lock_);
-      if (!DispatchDue(&wait_ms)) return;
-    }
-    if (wait_ms == platform::kInfinite) {
-      ZUN_TIMER_TRACE(trace_level::kDetail) << "Thread wait infinitely";
-    } else {
-      ZUN_TIMER_TRACE(trace_level::kDetail) << "Thread wait " << wait_ms;
+      if (!DispatchDue(&wait)) return;
     }
     // A time-out is as good as a wake-up: the clock is read again.
-    if (const result_t r = ResultFromWait(wake_.get(), wait_ms); Failed(r)) {
-      ZUN_TIMER_TRACE(trace_level::kError) << "Wait failed: " << std::int32_t{r};
-      platform::CriticalSectionLock lock(lock_);
-      return;
+    if (wait.ms == platform::kInfinite) {
+      ZUN_TIMER_TRACE(trace_level::kDetail) << "Thread wait infinitely";
+      wake_->Wait(platform::kInfinite);
+    } else {
+      ZUN_TIMER_TRACE(trace_level::kDetail) << "Thread wait " << wait.ms;
+      wake_->WaitUntil(wait.until_ns);
     }
   }
 }
 
-bool Timer::DispatchDue(std::uint32_t* wait_ms) {
+bool Timer::DispatchDue(Wait* wait) {
   for (;;) {
     if (stop_) return false;
-    const std::uint64_t now = clock_->Now();
+    const std::uint64_t now = clock_->NowNanoseconds();
+    // Read together: the wait's deadline is on the system's clock, which a
+    // clock of a test does not follow.
+    const std::uint64_t system_now = platform::MonotonicNanoseconds();
     std::uint64_t next = kNever;
-    ZUN_TIMER_TRACE(trace_level::kDetail) << "Timer thread awake, now=" << now;
+    ZUN_TIMER_TRACE(trace_level::kDetail) << "Timer thread awake, now=" << Ms(now);
     if (schedule_.empty()) {
       ZUN_TIMER_TRACE(trace_level::kDetail) << "NO task, " << ZUN_TIMER_COUNTS(counts());
     } else if (ZUN_INTERNAL_CHECK(!due_.empty())) {
@@ -379,9 +391,9 @@ bool Timer::DispatchDue(std::uint32_t* wait_ms) {
         bool last = entry->second.deadline != kNever && entry->second.deadline <= now;
         if (!last) {
           // Measured from this dispatch: a late run shifts the later ones.
-          // A period of 0 repeats every clock unit; it would otherwise be
+          // A period of 0 repeats every millisecond; it would otherwise be
           // due again at once, and this loop would never let the lock go.
-          const std::uint64_t due = now + std::max<std::uint64_t>(entry->second.period, 1);
+          const std::uint64_t due = now + std::max(entry->second.period, kNsPerMs);
           if (due != first->due) {
             try {
               due_.insert(DueKey{due, key});
@@ -396,7 +408,7 @@ bool Timer::DispatchDue(std::uint32_t* wait_ms) {
             if (due != first->due) due_.erase(first);
             entry->second.due = due;
             ZUN_TIMER_TRACE(trace_level::kDetail)
-                << "Update next start time:" << due << " " << ZUN_TIMER_COUNTS(counts());
+                << "Update next start time:" << Ms(due) << " " << ZUN_TIMER_COUNTS(counts());
           }
         }
         if (last) {
@@ -410,13 +422,17 @@ bool Timer::DispatchDue(std::uint32_t* wait_ms) {
       }
     }
     next_wake_ = next;
-    ZUN_TIMER_TRACE(trace_level::kDetail) << "Wake time is " << next;
+    ZUN_TIMER_TRACE(trace_level::kDetail) << "Wake time is " << Ms(next);
     ZUN_INTERNAL_CHECK(next == kNever || next > now);
     if (next == kNever) {
-      *wait_ms = platform::kInfinite;
+      wait->ms = platform::kInfinite;
     } else {
-      const double wait = static_cast<double>(next - now) / static_cast<double>(F) * 1000.0;
-      *wait_ms = wait >= double{kLongestWait} ? kLongestWait : static_cast<std::uint32_t>(wait) + 1;
+      // Traced as the whole milliseconds plus one that cover the wait; the
+      // wait itself ends at the due time.
+      const std::uint64_t ns = std::min(next - now, std::uint64_t{kLongestWait} * kNsPerMs);
+      wait->ms = ns / kNsPerMs >= kLongestWait ? kLongestWait
+                                                : static_cast<std::uint32_t>(ns / kNsPerMs) + 1;
+      wait->until_ns = system_now + ns;
     }
     return true;
   }

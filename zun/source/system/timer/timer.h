@@ -58,6 +58,7 @@ class Timer final : public ServiceObject<Timer, ITimer> {
 
   struct Schedule {
     InterfacePtr<ITask> task;  // the timer's reference
+    // In the clock's nanoseconds.
     std::uint64_t period;
     std::uint64_t deadline;  // a run dispatched at or after it is the last; kNever: none
     std::uint64_t due;
@@ -85,9 +86,14 @@ class Timer final : public ServiceObject<Timer, ITimer> {
   result_t CancelStep(const ITask* task) noexcept;
   void StartTask(ITask* task, bool last) noexcept;
   RunningTable::iterator FindRunning(const ITask* task) noexcept;
+  // The timer thread's next wait.
+  struct Wait {
+    std::uint32_t ms;       // as traced; platform::kInfinite: until woken
+    std::uint64_t until_ns; // otherwise its end on platform::MonotonicNanoseconds
+  };
   // Dispatches what is due; false once the timer stops. Stores the next
-  // wait in ms (platform::kInfinite: none).
-  bool DispatchDue(std::uint32_t* wait_ms);
+  // wait.
+  bool DispatchDue(Wait* wait);
 
   std::uint32_t ThreadMain() noexcept;
   void ThreadLoop();

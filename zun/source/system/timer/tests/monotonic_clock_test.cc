@@ -32,6 +32,7 @@ TEST(MonotonicClock, CarriesOnAcrossTheWrapOfA32BitTickCount) {
   EXPECT_EQ(clock.Now(), (std::uint64_t{1} << 32) + 0x80000000u);
   ticks.milliseconds = 3;
   EXPECT_EQ(clock.Now(), (std::uint64_t{2} << 32) + 3);
+  EXPECT_EQ(clock.NowNanoseconds(), ((std::uint64_t{2} << 32) + 3) * 1000000);
 }
 
 TEST(MonotonicClock, BackwardStepWithoutTheWrapPatternIsTakenAsItIs) {
@@ -54,6 +55,10 @@ TEST(MonotonicClock, ProcessClockCountsMillisecondsForwards) {
     ASSERT_GE(now, last);
     last = now;
   }
+  // The nanoseconds are the same clock, at its resolution.
+  const std::uint64_t ns = clock.NowNanoseconds();
+  EXPECT_GE(ns / 1000000, last);
+  EXPECT_LE(ns / 1000000, clock.Now());
   EXPECT_EQ(SystemTickSource().Maximum(), INT64_MAX);
   EXPECT_EQ(MonotonicClock::kUnitsPerSecond, 1000u);
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/time/tick_count.h"
 #include "zun/rtl/live_objects.h"
 #include "zun/source/system/threads/tests/thread_test_support.h"
 #include "zun/source/system/threads/thread_pool1.h"
@@ -352,6 +355,31 @@ TEST_F(TimerTest, TraceLinesNameTasksWithoutTheirAddresses) {
       Lines("zun_tim\tSetTaskImpl: (" + std::to_string(id) + ") p=100 d=500 inf=0(100,100,401)"),
       1);
   EXPECT_EQ(timer_->Cancel(&task), results::kOk);
+}
+
+// Due times count from the Set at the clock's nanoseconds: a run never starts
+// before its delay has passed since the Set began, also for delays that end
+// between two milliseconds of the clock.
+TEST_F(TimerTest, RunsNeverStartBeforeTheirDelayOnTheProcessClock) {
+  Timer* timer = nullptr;
+  ASSERT_EQ(CreateObject(&locator_, &timer, Timer::PoolSource::kLocator), results::kOk);
+  constexpr int kTasks = 20;
+  std::atomic<std::uint64_t> started[kTasks] = {};
+  std::uint64_t set_at[kTasks];
+  std::vector<TestTask*> tasks;
+  for (int i = 0; i < kTasks; ++i) {
+    tasks.push_back(&NewTask([&started, i] { started[i].store(platform::MonotonicNanoseconds()); }));
+    // Spread over the millisecond, so that some Sets land late in one.
+    std::this_thread::sleep_for(std::chrono::microseconds(137));
+    set_at[i] = platform::MonotonicNanoseconds();
+    ASSERT_EQ(timer->Set(tasks.back(), 1 + i % 3), results::kOk);
+  }
+  for (int i = 0; i < kTasks; ++i) {
+    ASSERT_TRUE(Eventually([&] { return tasks[i]->ended() == 1; })) << i;
+    EXPECT_GE(started[i].load(), set_at[i] + std::uint64_t(1 + i % 3) * 1000000) << i;
+  }
+  Settle();
+  timer->Release();
 }
 
 // The classes through their factories, on the process clock.
