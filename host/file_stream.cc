@@ -10,6 +10,9 @@ namespace results = zun::results;
 FileStream::FileStream(const std::string& path, bool create)
     : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0), 0600)) {}
 
+FileStream::FileStream(const std::string& path, ReadOnly)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+
 FileStream::~FileStream() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -12,6 +12,10 @@ class FileStream final : public zun::IIO {
  public:
   // Opens `path` for reading and writing, creating it when `create`.
   FileStream(const std::string& path, bool create);
+  // Opens `path` for reading only (a running program cannot be opened for
+  // writing).
+  struct ReadOnly {};
+  FileStream(const std::string& path, ReadOnly);
   ~FileStream();
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;

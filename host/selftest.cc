@@ -22,6 +22,7 @@ int SelfTest(const Module& module, const std::string& trace_dir) {
   TracerRoad(module, services, steps);
   AllocatorsRoad(module, services, steps);
   DnsClientRoad(module, services, steps);
+  FileHasherRoad(module, services, steps);
   // The trace of the root's road goes into files of the module's rotating
   // channel; a temporary directory unless the caller names one.
   std::string dir = trace_dir;

@@ -107,6 +107,8 @@ void SchedulerRoad(const Module& module, zun::IServiceLocator* root, Steps& step
 void RemoteRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 // Numeric hosts resolved through the module's DNS client.
 void DnsClientRoad(const Module& module, HostServices& services, Steps& steps);
+// The file SHA-256 hasher over a file of known content and over this program.
+void FileHasherRoad(const Module& module, HostServices& services, Steps& steps);
 // A real file opened through the module's file factory over host objects.
 void HostObjectsRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 

@@ -1,6 +1,7 @@
 // Getters of the components built into this module so far.
 #include "module/component_getters.h"
 #include "data_storage/storage_component/storage_factory_getter.h"
+#include "filesystem_services/source/file_sha256_hasher/file_sha256_hasher.h"
 #include "network_services/source/dns/dns_client/host_resolver.h"
 #include "remoting/source/factories/module_ps_factory_table.h"
 #include "remoting/source/host_objects/file_io_proxy_getter.h"
@@ -33,6 +34,11 @@ result_t zunGetObjectFactory_FileIoProxy(IServiceLocator* locator, clsid_t class
 result_t zunGetObjectFactory_DnsClient(IServiceLocator*, clsid_t class_id,
                                        IObjectFactory** factory) {
   return network_services::dns::GetDnsClientFactory(class_id, factory);
+}
+
+// The file SHA-256 hasher (0xbc40d42b); the getter keeps the name of its slot.
+result_t GetFileMd5HasherFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
+  return filesystem_services::GetFileSha256HasherFactory(class_id, factory);
 }
 
 result_t GetObjectFactory_storage(IServiceLocator* locator, clsid_t class_id,

@@ -64,7 +64,7 @@ inline constexpr std::array<ModuleComponent, 28> kModuleComponents{{
     {"signed catalog tools", detail::kSignedCatalogToolsIds},
     {"shared file accessor", detail::kSharedFileAccessorIds},
     {"file signature verifier", detail::kFileSignatureVerifierIds},
-    {"file MD5 hasher", detail::kFileMd5HasherIds},
+    {"file SHA-256 hasher", detail::kFileMd5HasherIds},
     {"format recognizer", detail::kFormatRecognizerIds},
     {"URL normalizer", detail::kUrlNormalizerIds},
     {"DNS resolver and reverse lookuper", detail::kDnsResolverIds},

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "zun/file_signature/file_hasher.h"
 #include "zun/module.h"
 #include "zun/module_classes.h"
 #include "zun/system/ps_factory_registry.h"
@@ -69,7 +70,8 @@ const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0x51efb850,
                                        0xeb5102dc,
                                        0x13950c5e,
-                                       0xd8990a41};
+                                       0xd8990a41,
+                                       0xbc40d42b};
 
 // Served only to a locator that offers the host's object system: without one
 // the getter answers a failure of its own, not "not implemented".
@@ -205,6 +207,19 @@ TEST_F(ModuleTest, LiveObjectsBlockUnloading) {
   ASSERT_EQ(factory->CreateInstance(&locator, zun::IPSFactoryRegistry::kIid, &object), 0);
   EXPECT_EQ(can_unload_(), zun::results::kFalse);
   static_cast<zun::IPSFactoryRegistry*>(object)->Release();
+  EXPECT_EQ(can_unload_(), zun::results::kOk);
+}
+
+TEST_F(ModuleTest, TheFileHasherRefusesANullStream) {
+  Locator locator;
+  zun::IObjectFactory* factory = nullptr;
+  ASSERT_EQ(get_(&locator, zun::class_ids::kFileSha256Hasher, &factory), 0);
+  void* object = nullptr;
+  ASSERT_EQ(factory->CreateInstance(&locator, zun::IFileHasher::kIid, &object), 0);
+  auto* hasher = static_cast<zun::IFileHasher*>(object);
+  std::uint8_t digest[zun::IFileHasher::kDigestSize] = {};
+  EXPECT_EQ(hasher->Calculate(nullptr, digest), zun::results::kInvalidArgument);
+  hasher->Release();
   EXPECT_EQ(can_unload_(), zun::results::kOk);
 }
 

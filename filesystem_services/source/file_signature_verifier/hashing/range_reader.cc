@@ -108,7 +108,7 @@ result_t RangeReader::ReadContinuous(std::uint64_t offset, std::uint32_t size) {
   const auto skip = static_cast<std::uint32_t>(offset - base_);
   const std::uint32_t kept = valid_ - skip;
   const std::uint64_t hashed_to = position();
-  std::memmove(window_.data(), window_.data() + skip, kept);
+  if (kept != 0) std::memmove(window_.data(), window_.data() + skip, kept);
   base_ = offset;
   valid_ = kept;
   consumed_ = static_cast<std::uint32_t>(hashed_to - offset);
@@ -178,11 +178,11 @@ result_t RangeReader::ReadExcluded(Bytes& out, std::uint64_t offset, std::uint32
   const bool continuous = mode_ == Mode::kContinuous;
   const std::uint32_t in_window = valid_ - consumed_;
   if (size < in_window) {
-    std::memcpy(out.data(), window_.data() + consumed_, size);
+    if (size != 0) std::memcpy(out.data(), window_.data() + consumed_, size);
     consumed_ += size;
     return continuous ? Pass(Sink::kContinuousOnly, out.data(), size) : results::kOk;
   }
-  std::memcpy(out.data(), window_.data() + consumed_, in_window);
+  if (in_window != 0) std::memcpy(out.data(), window_.data() + consumed_, in_window);
   base_ += valid_;
   consumed_ = valid_ = 0;
   if (continuous) {
