@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -89,38 +88,44 @@ std::vector<std::uint8_t> SigningFixture::Read(std::string_view name) const {
   return ReadFileBytes(Path(name));
 }
 
-const SigningFixture& GetSigningFixture() {
-  static std::once_flag once;
-  static SigningFixture fixture;
-  std::call_once(once, [] {
-    // Keyed by the script's text, so an edited script makes a new fixture.
-    const std::string script = ZUN_SIGNING_FIXTURE_SCRIPT;
-    const std::size_t key = std::hash<std::string>{}(FileText(script));
-    const fs::path final_dir =
-        fs::path(ZUN_FIXTURE_CACHE_DIR) / ("signing-" + std::to_string(key));
-    if (!fs::exists(final_dir / "done")) {
-      fs::create_directories(final_dir.parent_path());
-      // Made aside and renamed into place: a process that loses the race
-      // takes the winner's.
-      const fs::path scratch =
-          final_dir.string() + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+namespace {
+
+// The fixture `script` makes, made once per build tree under `prefix`.
+SigningFixture MakeFixture(const std::string& script, const std::string& prefix) {
+  // Keyed by the script's text, so an edited script makes a new fixture.
+  const std::size_t key = std::hash<std::string>{}(FileText(script));
+  const fs::path final_dir = fs::path(ZUN_FIXTURE_CACHE_DIR) / (prefix + std::to_string(key));
+  if (!fs::exists(final_dir / "done")) {
+    fs::create_directories(final_dir.parent_path());
+    // Made aside and renamed into place: a process that loses the race
+    // takes the winner's.
+    const fs::path scratch =
+        final_dir.string() + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+    fs::remove_all(scratch);
+    const std::string command = "bash '" + script + "' '" + scratch.string() + "' 2>&1 && touch '" +
+                                (scratch / "done").string() + "'";
+    std::string log;
+    if (RunCommand(command, &log) != 0) {
       fs::remove_all(scratch);
-      const std::string command =
-          "bash '" + script + "' '" + scratch.string() + "' 2>&1 && touch '" +
-          (scratch / "done").string() + "'";
-      std::string log;
-      if (RunCommand(command, &log) != 0) {
-        fs::remove_all(scratch);
-        throw std::runtime_error("make_signing_fixture.sh failed: " + log);
-      }
-      std::error_code ignored;
-      fs::rename(scratch, final_dir, ignored);
-      fs::remove_all(scratch, ignored);
-      if (!fs::exists(final_dir / "done")) throw std::runtime_error("no signing fixture");
+      throw std::runtime_error(fs::path(script).filename().string() + " failed: " + log);
     }
-    fixture.dir = final_dir.string();
-  });
-  if (fixture.dir.empty()) throw std::runtime_error("no signing fixture");
+    std::error_code ignored;
+    fs::rename(scratch, final_dir, ignored);
+    fs::remove_all(scratch, ignored);
+    if (!fs::exists(final_dir / "done")) throw std::runtime_error("no fixture of " + script);
+  }
+  return SigningFixture{final_dir.string()};
+}
+
+}  // namespace
+
+const SigningFixture& GetSigningFixture() {
+  static const SigningFixture fixture = MakeFixture(ZUN_SIGNING_FIXTURE_SCRIPT, "signing-");
+  return fixture;
+}
+
+const SigningFixture& GetTrustFixture() {
+  static const SigningFixture fixture = MakeFixture(ZUN_TRUST_FIXTURE_SCRIPT, "trust-");
   return fixture;
 }
 

@@ -30,6 +30,10 @@ struct SigningFixture {
 // The fixture, made on first use. Throws std::runtime_error when it cannot be
 // made (check MissingSigningTools first).
 const SigningFixture& GetSigningFixture();
+// The trust fixture of make_trust_pki.sh (its header lists the files): a test
+// PKI with an intermediate, expired, revoked and wrong-usage signers, a
+// foreign root, CRLs, and images signed with each.
+const SigningFixture& GetTrustFixture();
 
 // Runs `command` through /bin/sh and answers its exit status; standard output
 // goes to `output` when given.

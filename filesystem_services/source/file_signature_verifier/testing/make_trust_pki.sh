@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Makes the trust fixture in OUTDIR: a test PKI issued with openssl ca, and PE
+# images signed with its keys by osslsigncode, with the PKCS#7 of each.
+#
+#   root.crt          the test root (trust directory: trust/root.pem)
+#   intermediate.crt  issued by the root, issues the leaves below
+#   signer.crt        code signing              -> good*.p7, signer-chain.pem
+#   expired.crt       code signing, 2021 only   -> expired-ts.p7, expired-nots.p7
+#   revoked.crt       code signing, revoked     -> revoked.p7; intermediate.crl
+#   server.crt        serverAuth only           -> wrong-usage.p7
+#   tsa.crt           time stamping, by the root (tsa-chain.pem)
+#   foreign-root.crt, foreign.crt  another root and its code signer -> foreign.p7
+#   root.crl          the root's CRL (revokes nothing)
+#   pe.exe            the unsigned image
+#
+# Every certificate is valid from 2020 to 2045 unless said otherwise; none
+# carries AIA or CRL distribution points. Needs openssl, osslsigncode 2.6 or
+# later and x86_64-w64-mingw32-gcc. Keys live only in OUTDIR.
+set -euo pipefail
+out="$1"
+mkdir -p "$out"
+cd "$out"
+
+start=20200101000000Z
+end=20450101000000Z
+# The time-stamping authority's clock: 2021-06-01 00:00:00 UTC, inside the
+# expired signer's validity.
+tsa_time=1622505600
+
+key() { openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1" 2>/dev/null; }
+
+for ca in root int foreign; do
+  mkdir -p "ca-$ca/new"
+  : > "ca-$ca/index.txt"
+  echo 1000 > "ca-$ca/serial"
+  echo 01 > "ca-$ca/crlnumber"
+done
+
+# One openssl ca section per issuer: CA_root, CA_int, CA_foreign.
+: > ca.cnf
+for ca in root:root int:intermediate foreign:foreign-root; do
+  cat >> ca.cnf <<CNF
+[CA_${ca%%:*}]
+dir = ca-${ca%%:*}
+database = \$dir/index.txt
+new_certs_dir = \$dir/new
+serial = \$dir/serial
+crlnumber = \$dir/crlnumber
+certificate = ${ca#*:}.crt
+private_key = ${ca#*:}.key
+default_md = sha256
+policy = policy_any
+unique_subject = no
+default_crl_days = 3650
+CNF
+done
+cat >> ca.cnf <<'CNF'
+[policy_any]
+commonName = supplied
+countryName = optional
+organizationName = optional
+organizationalUnitName = optional
+[ext_ca]
+basicConstraints = critical,CA:TRUE,pathlen:0
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+[ext_signer]
+basicConstraints = CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = codeSigning
+[ext_tsa]
+basicConstraints = CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = critical,timeStamping
+[ext_server]
+basicConstraints = CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
+CNF
+
+# root NAME SUBJECT
+root() {
+  key "$1.key"
+  openssl req -x509 -new -key "$1.key" -out "$1.crt" -days 9000 -subj "$2" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+}
+# issue CA NAME SUBJECT EXTENSIONS [START END]
+issue() {
+  key "$2.key"
+  openssl req -new -key "$2.key" -out "$2.csr" -subj "$3"
+  openssl ca -batch -notext -preserveDN -config ca.cnf -name "CA_$1" -extensions "$4" \
+    -startdate "${5:-$start}" -enddate "${6:-$end}" -in "$2.csr" -out "$2.crt" 2>/dev/null
+  rm -f "$2.csr"
+}
+
+root root "/C=DE/O=Trust Test/CN=Trust Test Root"
+root foreign-root "/C=DE/O=Elsewhere/CN=Foreign Root"
+issue root intermediate "/C=DE/O=Trust Test/OU=Signing/CN=Trust Test Intermediate" ext_ca
+issue root tsa "/C=DE/O=Trust Test/CN=Trust Test TSA" ext_tsa
+issue int signer "/C=DE/O=Trust Test/CN=Trust Test Signer" ext_signer
+issue int expired "/C=DE/O=Trust Test/CN=Expired Signer" ext_signer 20210101000000Z 20220101000000Z
+issue int revoked "/C=DE/O=Trust Test/CN=Revoked Signer" ext_signer
+issue int server "/C=DE/O=Trust Test/CN=Server Only" ext_server
+issue foreign foreign "/C=DE/O=Elsewhere/CN=Foreign Signer" ext_signer
+
+openssl ca -config ca.cnf -name CA_int -revoke revoked.crt 2>/dev/null
+openssl ca -config ca.cnf -name CA_int -gencrl -out intermediate.crl 2>/dev/null
+openssl ca -config ca.cnf -name CA_root -gencrl -out root.crl 2>/dev/null
+
+cat tsa.crt root.crt > tsa-chain.pem
+for leaf in signer expired revoked server; do cat "$leaf.crt" intermediate.crt > "$leaf-chain.pem"; done
+cat foreign.crt > foreign-chain.pem
+
+cat > hello.c <<'C'
+int main(void) { return 0; }
+C
+x86_64-w64-mingw32-gcc -Os -s -o pe.exe hello.c
+
+tsa=(-TSA-certs tsa-chain.pem -TSA-key tsa.key -TSA-time "$tsa_time")
+# sign LEAF OUT [MORE...]
+sign() {
+  local leaf="$1" name="$2"
+  shift 2
+  osslsigncode sign -certs "$leaf-chain.pem" -key "$leaf.key" -h sha256 "$@" \
+    -in pe.exe -out "$name.exe" >/dev/null
+  osslsigncode extract-signature -in "$name.exe" -out "$name.p7" >/dev/null
+}
+sign signer good
+sign signer good-ts "${tsa[@]}"
+sign expired expired-ts "${tsa[@]}"
+sign expired expired-nots
+sign revoked revoked
+sign server wrong-usage
+sign foreign foreign
+
+mkdir -p trust crl
+cp root.crt trust/root.pem
+cp intermediate.crl crl/intermediate.pem
+cp root.crl crl/root.pem
+rm -rf ca-root ca-int ca-foreign

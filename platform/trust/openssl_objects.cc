@@ -1,0 +1,72 @@
+#include "platform/trust/openssl_objects.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/time/file_time.h"
+
+namespace zun::platform::trust_detail {
+namespace {
+
+using openssl::Crypto;
+
+// The regular files directly inside `directory`, in name order; none when it
+// is empty or cannot be listed.
+std::vector<std::string> FilesOf(const std::string& directory) {
+  std::vector<std::string> files;
+  if (directory.empty()) return files;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_regular_file(error)) files.push_back(it->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every object `read` takes out of the PEM text of each file.
+template <class Ptr, class Read>
+std::vector<Ptr> ReadPemFiles(const std::string& directory, Read read) {
+  std::vector<Ptr> objects;
+  for (const std::string& path : FilesOf(directory)) {
+    const std::string text = FileText(path);
+    if (text.empty() || text.size() > INT32_MAX) continue;
+    BioPtr bio(Crypto().BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+    if (!bio) continue;
+    while (auto* object = read(bio.get())) objects.emplace_back(object);
+    Crypto().ERR_clear_error();  // the end of the text reads as an error
+  }
+  return objects;
+}
+
+}  // namespace
+
+std::uint64_t FileTimeOf(const ASN1_TIME* time) noexcept {
+  std::tm tm{};
+  if (time == nullptr || Crypto().ASN1_TIME_to_tm(time, &tm) != 1) return 0;
+  return FileTimeFromUnixTime(::timegm(&tm), 0);
+}
+
+std::vector<X509Ptr> ReadCertificateFiles(const std::string& directory) {
+  return ReadPemFiles<X509Ptr>(directory, [](BIO* bio) {
+    return Crypto().PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  });
+}
+
+std::vector<CrlPtr> ReadCrlFiles(const std::string& directory) {
+  return ReadPemFiles<CrlPtr>(directory, [](BIO* bio) {
+    return Crypto().PEM_read_bio_X509_CRL(bio, nullptr, nullptr, nullptr);
+  });
+}
+
+}  // namespace zun::platform::trust_detail

@@ -1,0 +1,197 @@
+#include "platform/trust/cert_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/trust/cert_revocation.h"
+#include "platform/trust/tests/trust_fixture.h"
+#include "platform/time/file_time.h"
+
+namespace zun::platform {
+namespace {
+
+using testing::TrustTest;
+
+class CertChainTest : public TrustTest {
+ protected:
+  void SetUp() override {
+    TrustTest::SetUp();
+    if (IsSkipped()) return;
+    store_ = CertOpenStore(kCertStoreProvMemory, kX509AsnEncoding, 0, kCertStoreCreateNewFlag,
+                           nullptr);
+  }
+  void TearDown() override {
+    CertFreeCertificateChain(chain_);
+    CertCloseStore(store_, kCertCloseStoreForceFlag);
+    TrustTest::TearDown();
+  }
+
+  void Add(const std::string& name) {
+    ASSERT_TRUE(CertAddCertificateContextToStore(store_, Context(name), kCertStoreAddNewer, nullptr));
+  }
+
+  // The policy's verdict on the chain of NAME.crt.
+  std::uint32_t Verdict(const std::string& name,
+                        std::uintptr_t policy = kCertChainPolicyAuthenticode,
+                        const std::uint64_t* time = nullptr) {
+    CertFreeCertificateChain(chain_);
+    chain_ = nullptr;
+    EXPECT_TRUE(CertGetCertificateChain(nullptr, Context(name), time, store_, nullptr,
+                                        time ? kCertChainTimestampTime : 0, nullptr, &chain_));
+    if (chain_ == nullptr) return 0xFFFFFFFF;
+    CertChainPolicyPara para;
+    CertChainPolicyStatus status;
+    EXPECT_TRUE(CertVerifyCertificateChainPolicy(policy, chain_, &para, &status));
+    return status.dwError;
+  }
+
+  CertStore* store_ = nullptr;
+  const CertChainContext* chain_ = nullptr;
+};
+
+TEST_F(CertChainTest, PoliciesMapWhatOpensslFinds) {
+  Add("intermediate");
+  Add("foreign-root");
+  struct Case {
+    const char* name;
+    std::uintptr_t policy;
+    std::uint32_t error;
+  } cases[] = {
+      {"signer", kCertChainPolicyAuthenticode, 0},
+      {"tsa", kCertChainPolicyAuthenticodeTs, 0},
+      {"signer", kCertChainPolicyAuthenticodeTs, 0x800B0110},
+      {"server", kCertChainPolicyAuthenticode, 0x800B0110},
+      {"expired", kCertChainPolicyAuthenticode, 0x800B0101},
+      {"foreign", kCertChainPolicyAuthenticode, 0x800B0109},
+      // A CA certificate has no extended key usage: any use passes.
+      {"intermediate", kCertChainPolicyAuthenticode, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Verdict(c.name, c.policy), c.error) << c.name;
+  }
+}
+
+TEST_F(CertChainTest, ChainRunsFromTheEndCertificateToTheTrustedRoot) {
+  Add("intermediate");
+  ASSERT_EQ(Verdict("signer"), 0u);
+  ASSERT_EQ(chain_->chains.size(), 1u);
+  const auto& elements = chain_->chains[0].elements;
+  ASSERT_EQ(elements.size(), 3u);
+  EXPECT_EQ(elements[0].certificate->encoded, testing::CertificateDer(fixture_->Path("signer.crt")));
+  EXPECT_EQ(elements[1].certificate->encoded,
+            testing::CertificateDer(fixture_->Path("intermediate.crt")));
+  EXPECT_EQ(elements[2].certificate->encoded, testing::CertificateDer(fixture_->Path("root.crt")));
+  EXPECT_EQ(chain_->errorStatus, 0u);
+}
+
+TEST_F(CertChainTest, MissingIssuerAndUntrustedRoot) {
+  EXPECT_EQ(Verdict("signer"), 0x800B010Au);  // no intermediate in the store
+  SetTrustDirectory(fixture_->Path("crl"));   // a directory without a root
+  Add("intermediate");
+  EXPECT_EQ(Verdict("signer"), 0x800B010Au);
+  ASSERT_NE(chain_, nullptr);
+  EXPECT_EQ(chain_->chains[0].elements.size(), 2u);
+}
+
+TEST_F(CertChainTest, ChainTimeJudgesTheEndCertificateOnly) {
+  Add("intermediate");
+  const std::uint64_t inside = FileTimeFromUnixTime(1622505600, 0);   // 2021-06-01
+  const std::uint64_t outside = FileTimeFromUnixTime(1672531200, 0);  // 2023-01-01
+  EXPECT_EQ(Verdict("expired", kCertChainPolicyAuthenticode, &inside), 0u);
+  EXPECT_EQ(Verdict("expired", kCertChainPolicyAuthenticode, &outside), 0x800B0101u);
+  // Before the issuers' validity: they are judged now, so only the end
+  // certificate fails.
+  const std::uint64_t early = FileTimeFromUnixTime(1500000000, 0);
+  EXPECT_EQ(Verdict("signer", kCertChainPolicyAuthenticode, &early), 0x800B0101u);
+  EXPECT_EQ(chain_->chains[0].elements[1].errorStatus, 0u);
+}
+
+TEST_F(CertChainTest, DistrustedCertificateAnywhereInTheChain) {
+  Add("intermediate");
+  ASSERT_EQ(Verdict("signer"), 0u);
+  filesystem_services::testing::TempDir distrust;
+  std::filesystem::copy_file(fixture_->Path("intermediate.crt"), distrust.Path("x.pem"));
+  SetDistrustDirectory(distrust.path());
+  EXPECT_EQ(Verdict("signer"), 0x800B0111u);
+  EXPECT_EQ(Verdict("server"), 0x800B0111u);  // before the usage
+}
+
+TEST_F(CertChainTest, BadCertificateSignature) {
+  Add("intermediate");
+  std::vector<std::uint8_t> der = testing::CertificateDer(fixture_->Path("signer.crt"));
+  der[der.size() - 8] ^= 0x01;  // inside the signature value
+  const CertContext* forged = CertCreateCertificateContext(kX509AsnEncoding, der.data(), der.size());
+  ASSERT_NE(forged, nullptr);
+  contexts_.push_back(forged);
+  ASSERT_TRUE(CertGetCertificateChain(nullptr, forged, nullptr, store_, nullptr, 0, nullptr, &chain_));
+  CertChainPolicyPara para;
+  CertChainPolicyStatus status;
+  ASSERT_TRUE(CertVerifyCertificateChainPolicy(kCertChainPolicyAuthenticode, chain_, &para, &status));
+  EXPECT_EQ(status.dwError, 0x80096004u);
+}
+
+class RevocationTest : public TrustTest {
+ protected:
+  // The verdict on the given fixture certificates, as one chain.
+  CertRevocationStatus Check(std::initializer_list<const char*> names, bool* ok) {
+    std::vector<const CertContext*> contexts;
+    for (const char* name : names) contexts.push_back(Context(name));
+    CertRevocationPara para;
+    CertRevocationStatus status;
+    *ok = CertVerifyRevocation(kX509AsnEncoding, kCertContextRevocationType,
+                               static_cast<std::uint32_t>(contexts.size()), contexts.data(),
+                               kCertVerifyRevChainFlag, &para, &status);
+    return status;
+  }
+};
+
+TEST_F(RevocationTest, CrlsOfTheIssuerDecide) {
+  bool ok = false;
+  // Without a CRL directory nothing can be checked.
+  CertRevocationStatus status = Check({"revoked", "intermediate", "root"}, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(status.dwIndex, 0u);
+  EXPECT_EQ(status.dwError, kCryptENoRevocationCheck);
+  SetCrlDirectory(fixture_->Path("crl"));
+  status = Check({"signer", "intermediate", "root"}, &ok);
+  EXPECT_TRUE(ok);
+  status = Check({"revoked", "intermediate", "root"}, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(status.dwIndex, 0u);
+  EXPECT_EQ(status.dwError, kCryptERevoked);
+  // Without its issuer the intermediate cannot be checked.
+  status = Check({"signer", "intermediate"}, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(status.dwIndex, 1u);
+  EXPECT_EQ(status.dwError, kCryptENoRevocationCheck);
+  // The CRLs of other issuers do not count.
+  status = Check({"foreign", "foreign-root"}, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(status.dwIndex, 0u);
+  EXPECT_EQ(status.dwError, kCryptENoRevocationCheck);
+}
+
+TEST_F(RevocationTest, CrlSignedByAnotherKeyDoesNotCount) {
+  // The intermediate's revocation list with a broken signature: the issuer
+  // name matches, the signature does not.
+  using filesystem_services::testing::RunCommand;
+  filesystem_services::testing::TempDir crls;
+  std::string der;
+  RunCommand("openssl crl -in '" + fixture_->Path("intermediate.crl") + "' -outform DER", &der);
+  ASSERT_GT(der.size(), 16u);
+  der[der.size() - 4] ^= 0x01;  // inside the signature value
+  filesystem_services::testing::WriteFileBytes(crls.Path("x.der"),
+                                               std::vector<std::uint8_t>(der.begin(), der.end()));
+  ASSERT_EQ(RunCommand("openssl crl -inform DER -in '" + crls.Path("x.der") + "' -out '" +
+                       crls.Path("x.pem") + "' 2>/dev/null"),
+            0);
+  SetCrlDirectory(crls.path());
+  bool ok = true;
+  CertRevocationStatus status = Check({"revoked", "intermediate", "root"}, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(status.dwError, kCryptENoRevocationCheck);
+}
+
+}  // namespace
+}  // namespace zun::platform
