@@ -2,6 +2,7 @@
 #include "module/component_getters.h"
 #include "data_storage/storage_component/storage_factory_getter.h"
 #include "filesystem_services/source/file_sha256_hasher/file_sha256_hasher.h"
+#include "key_value_storage/factories/factory_getter.h"
 #include "network_services/source/dns/dns_client/host_resolver.h"
 #include "remoting/source/factories/module_ps_factory_table.h"
 #include "remoting/source/host_objects/file_io_proxy_getter.h"
@@ -39,6 +40,12 @@ result_t zunGetObjectFactory_DnsClient(IServiceLocator*, clsid_t class_id,
 // The file SHA-256 hasher (0xbc40d42b); the getter keeps the name of its slot.
 result_t GetFileMd5HasherFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
   return filesystem_services::GetFileSha256HasherFactory(class_id, factory);
+}
+
+// The key/value storage factories; they compare their ids themselves.
+result_t GetObjectFactory_KeyValueStorage(IServiceLocator*, clsid_t class_id,
+                                          IObjectFactory** factory) {
+  return data_storage::GetKeyValueStorageFactory(class_id, factory);
 }
 
 result_t GetObjectFactory_storage(IServiceLocator* locator, clsid_t class_id,

@@ -11,9 +11,9 @@
 
 namespace zun::platform {
 
-bool CreateDirectory(const char* path) noexcept {
+bool CreateDirectory(const char* path, std::uint32_t mode) noexcept {
   if (!path) return FailWith(kErrorInvalidParameter);
-  if (::mkdir(path, 0777) != 0) {
+  if (::mkdir(path, static_cast<mode_t>(mode & 07777)) != 0) {
     // mkdir reports a missing parent as ENOENT; for the one directory asked
     // for that is always "path not found".
     if (errno == ENOENT) return FailWith(kErrorPathNotFound);

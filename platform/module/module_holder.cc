@@ -50,4 +50,16 @@ void* ModuleHolder::Symbol(const char* name) const noexcept {
   return address;
 }
 
+bool IsLibraryLoaded(const char* name) noexcept {
+  if (!name || !*name) return false;
+  // A found library gains a reference, given back at once.
+  void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) {
+    dlerror();
+    return false;
+  }
+  dlclose(handle);
+  return true;
+}
+
 }  // namespace zun::platform

@@ -44,4 +44,9 @@ class ModuleHolder {
   void* handle_ = nullptr;
 };
 
+// Whether a library of that name (a soname or a path, as Load takes it) is
+// in the process already, loaded by anybody; loads nothing. A library the
+// process shares with others must not be shut down when one user leaves.
+bool IsLibraryLoaded(const char* name) noexcept;
+
 }  // namespace zun::platform

@@ -92,6 +92,21 @@ TEST_F(ModuleHolderTest, LoadingIntoAFullHolderIsReportedAndTakesTheNewLibrary) 
   EXPECT_EQ(holder.Symbol("zun_fixture_answer"), nullptr);
 }
 
+TEST_F(ModuleHolderTest, ALibraryInTheProcessIsKnownWithoutLoadingIt) {
+  EXPECT_FALSE(IsLibraryLoaded(kFixture));
+  EXPECT_FALSE(IsLibraryLoaded("libnothing-at-all.so.9"));
+  EXPECT_FALSE(IsLibraryLoaded(""));
+  EXPECT_FALSE(IsLibraryLoaded(nullptr));
+  {
+    ModuleHolder holder;
+    ASSERT_TRUE(holder.Load(kFixture));
+    EXPECT_TRUE(IsLibraryLoaded(kFixture));
+  }
+  // The probe took no lasting reference: the library left with its holder.
+  EXPECT_FALSE(IsLibraryLoaded(kFixture));
+  EXPECT_TRUE(IsLibraryLoaded("libc.so.6"));
+}
+
 TEST(ModuleFileTest, AnAddressOutsideEveryObjectIsNotAModule) {
   int local = 0;
   std::string path = "untouched";

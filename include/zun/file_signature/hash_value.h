@@ -4,15 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "zun/rtl/bytes.h"
 #include "zun/rtl/result.h"
 #include "zun/rtl/std_allocator.h"
 
 namespace zun {
-
-// A byte string that carries its allocator (null: the process heap).
-using Bytes = std::vector<std::uint8_t, StdAllocator<std::uint8_t>>;
 
 // The hash types of hash fields.
 namespace hash_types {

@@ -50,14 +50,14 @@ std::uint32_t AttributesOf(std::u16string_view path, result_t& error) noexcept {
 }
 
 // Creates the one directory `path`, whose parent exists.
-result_t CreateOneDirectory(std::u16string_view path) noexcept {
+result_t CreateOneDirectory(std::u16string_view path, std::uint32_t mode) noexcept {
   result_t error = results::kOk;
   NativePath native;
   if (error = native.Assign(path); Failed(error)) return error;
   // Somebody else may be making the same tree.
   std::uint32_t attributes = platform::GetFileAttributes(native.get());
   if (attributes == platform::kInvalidFileAttributes) {
-    if (platform::CreateDirectory(native.get())) return results::kOk;
+    if (platform::CreateDirectory(native.get(), mode)) return results::kOk;
     error = LastFailure();
     if (error != results::kAlreadyExists) return error;
     attributes = platform::GetFileAttributes(native.get());
@@ -68,7 +68,7 @@ result_t CreateOneDirectory(std::u16string_view path) noexcept {
 
 }  // namespace
 
-result_t CreateDirectoryTree(std::u16string_view path) noexcept {
+result_t CreateDirectoryTree(std::u16string_view path, std::uint32_t mode) noexcept {
   // Walked up without recursion, so that a deep path cannot exhaust the
   // stack: `missing` collects the path and its missing ancestors, deepest
   // first, until one exists (or the path has no parent left).
@@ -96,10 +96,17 @@ result_t CreateDirectoryTree(std::u16string_view path) noexcept {
   }
   result_t result = results::kOk;
   for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
-    result = CreateOneDirectory(*level);
+    result = CreateOneDirectory(*level, mode);
     if (Failed(result)) return result;
   }
   return result;
+}
+
+result_t FileExists(std::u16string_view path) noexcept {
+  result_t error = results::kOk;
+  if (AttributesOf(path, error) != platform::kInvalidFileAttributes) return results::kOk;
+  return error == results::kFileNotFound || error == results::kPathNotFound ? results::kFalse
+                                                                            : error;
 }
 
 bool IsPlainDirectory(std::u16string_view path) noexcept {

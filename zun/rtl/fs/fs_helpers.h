@@ -25,7 +25,15 @@ namespace zun::system {
 // meanwhile, 0x80010109 when it or a directory on the way exists as
 // something else, and the translated error when a path cannot be examined
 // or a directory cannot be created (the directories already made stay).
-result_t CreateDirectoryTree(std::u16string_view path) noexcept;
+// The directories it makes get the permission bits `mode` less the umask;
+// those that exist are left as they are.
+result_t CreateDirectoryTree(std::u16string_view path, std::uint32_t mode = 0777) noexcept;
+
+// Whether anything lies at `path` (a symbolic link counts, dangling or not):
+// 0 when it does, 1 ("False") when it does not (0x80010102 or 0x80010103 as
+// an error), and any other error as it is (0x80000045 when a directory on
+// the way cannot be searched).
+result_t FileExists(std::u16string_view path) noexcept;
 
 // A directory that is not a symbolic link.
 bool IsPlainDirectory(std::u16string_view path) noexcept;

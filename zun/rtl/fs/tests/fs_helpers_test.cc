@@ -127,6 +127,38 @@ TEST_F(FsHelpersTest, CreateDirectoryTreeAnswersAccessDenied) {
   EXPECT_EQ(status, 0) << "1: locked/a/b, 2: locked/a was made, 3: closed/a";
 }
 
+TEST_F(FsHelpersTest, CreateDirectoryTreeGivesTheNewLevelsItsMode) {
+  fs::permissions(Path("dir"), fs::perms::all);
+  ASSERT_EQ(CreateDirectoryTree(Wide("dir/a/b"), 0700), results::kOk);
+  for (const char* level : {"dir/a", "dir/a/b"})
+    EXPECT_EQ(fs::status(Path(level)).permissions(), fs::perms::owner_all) << level;
+  // What existed keeps its bits.
+  EXPECT_EQ(fs::status(Path("dir")).permissions(), fs::perms::all);
+}
+
+TEST_F(FsHelpersTest, FileExists) {
+  struct Case {
+    std::u16string path;
+    result_t expected;
+  } cases[] = {
+      {Wide("file"), results::kOk},
+      {Wide("dir"), results::kOk},
+      {Wide("dangling"), results::kOk},  // the link itself is there
+      {Wide("gone"), results::kFalse},
+      {Wide("gone/deeper"), results::kFalse},
+      {Wide("file/under"), results::kFalse},  // a file where a directory would be
+      {u"", results::kInvalidArgument},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileExists(c.path), c.expected) << fs::path(c.path);
+  if (PermissionsApply()) {
+    fs::create_directory(Path("closed"));
+    WriteFile("closed/inside", "x");
+    fs::permissions(Path("closed"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FileExists(Wide("closed/inside")), results::kAccessDenied);
+    fs::permissions(Path("closed"), fs::perms::owner_all);
+  }
+}
+
 TEST_F(FsHelpersTest, DirectoryTests) {
   struct Case {
     std::u16string path;
