@@ -7,6 +7,8 @@
 #include "serialization/source/binary_buffers.h"
 #include "serialization/source/serializer_error_record.h"
 #include "zun/rtl/exception.h"
+#include "zun/serialization/binary_codec.h"
+#include "zun/serialization/binary_values.h"
 #include "zun/serialization/value_operations.h"
 
 namespace zun::serialization {
@@ -36,16 +38,42 @@ void Store(void* p, T v) noexcept {
 
 }  // namespace
 
-struct BinarySerializer::Call : WalkContext {
+// One call: the walk, its bytes, its errors, and what the types' codecs
+// hand back to the walker.
+struct BinarySerializer::Call final : WalkContext, BinaryCodecHost {
+  explicit Call(BinarySerializer& owner) noexcept : serializer(owner) {}
+
+  BinarySerializer& serializer;
   std::uint32_t flags = 0;
   OutputBuffer* out = nullptr;
-  InputBuffer* in = nullptr;
+  BinaryInput* in = nullptr;
   bool collect_errors = false;
   InterfacePtr<SerializerErrorRecord> errors;
+  BinaryCodecCall codec{};
 
   bool prefixed() const noexcept { return !(flags & kNoPrefixes); }
   bool stream() const noexcept { return (flags & kStream) != 0; }
   bool absolute() const noexcept { return (flags & kAbsoluteOffsets) != 0; }
+  // Once the flags are known.
+  void PrepareCodecs() noexcept {
+    codec = BinaryCodecCall{this, this, out, in, prefixed(), absolute(), stream()};
+  }
+
+  result_t WriteField(const void* address, const FieldDescriptor& field) override {
+    row = &field;
+    return serializer.WriteFieldAt(*this, address, field);
+  }
+  result_t ReadField(void* address, const FieldDescriptor& field) override {
+    row = &field;
+    return serializer.ReadFieldAt(*this, address, field);
+  }
+  void FieldError(const SerializationDescriptor* structure, const FieldDescriptor& field,
+                  result_t result) override {
+    serializer.OnFieldError(*this, structure, field, result);
+  }
+  result_t CreateObject(const SerializationDescriptor* structure, void** object) override {
+    return serializer.CreateObject(structure, object);
+  }
 };
 
 BinarySerializer::BinarySerializer(IServiceLocator* locator, IMetaInfoRegistry* source,
@@ -156,11 +184,12 @@ result_t BinarySerializer::SerializeCall(const ObjectRef& object, IAllocator* al
                                          std::uint32_t flags, bool count_only, std::uint8_t** out,
                                          std::uint32_t* size, ISerializerError** error,
                                          bool measure) {
-  Call call;
+  Call call(*this);
   call.flags = flags;
   call.collect_errors = error != nullptr;
   OutputBuffer buffer(data, capacity, allocator, count_only);
   call.out = &buffer;
+  call.PrepareCodecs();
   call.descriptor = object.descriptor;
   if (!object.descriptor || !object.object) {
     HandOutErrors(call, results::kInvalidArgument, 0, error);
@@ -178,18 +207,18 @@ result_t BinarySerializer::SerializeCall(const ObjectRef& object, IAllocator* al
   }
   result_t r = DescriptorWalker::Serialize(call, object.object, object.descriptor);
   if (Succeeded(r) && measure) {
-    *size = buffer.size();
+    *size = buffer.size;
     return r;
   }
-  if (Succeeded(r) && buffer.overflowed()) {
-    *size = buffer.size();
+  if (Succeeded(r) && buffer.overflowed) {
+    *size = buffer.size;
     r = results::kBufferTooSmall;
   } else if (Succeeded(r)) {
-    *size = buffer.size();
+    *size = buffer.size;
     *out = buffer.Release();
     return r;
   }
-  HandOutErrors(call, r, buffer.size(), error);
+  HandOutErrors(call, r, buffer.size, error);
   return r;
 }
 
@@ -197,14 +226,14 @@ result_t BinarySerializer::DeserializeCall(const std::uint8_t* begin, const std:
                                            AnyObject* object, std::uint32_t* consumed,
                                            std::uint32_t* flags, ISerializerError** error) {
   if (consumed) *consumed = 0;
-  Call call;
+  Call call(*this);
   call.collect_errors = error != nullptr;
   if (!object || (!begin && end) || end < begin) {
     HandOutErrors(call, results::kInvalidArgument, 0, error);
     return results::kInvalidArgument;
   }
   const std::size_t total = static_cast<std::size_t>(end - begin);
-  InputBuffer in{begin, total, total};
+  BinaryInput in{begin, total, total};
   call.in = &in;
   std::uint32_t walk_flags = *flags;
   if (!(walk_flags & (kNoHeader | kStream))) {
@@ -228,6 +257,7 @@ result_t BinarySerializer::DeserializeCall(const std::uint8_t* begin, const std:
   }
   if (walk_flags & kStream) in.offset_base = kStreamHeaderSize;
   call.flags = walk_flags;
+  call.PrepareCodecs();
 
   // Reading into an object whose type the caller does not say would let the
   // data choose what the memory is.
@@ -269,22 +299,26 @@ void BinarySerializer::OnFieldError(WalkContext& ctx, const SerializationDescrip
 
 result_t BinarySerializer::WriteFramed(WalkContext& ctx, const SerializationDescriptor* descriptor,
                                        const void* object, bool prefixed) {
-  if (!prefixed) return WriteStructure(ctx, descriptor, object, false);
   Call& call = static_cast<Call&>(ctx);
+  if (const BinaryCodec* codec = descriptor->binary_codec)
+    return codec->write(call.codec, descriptor, object, prefixed);
+  if (!prefixed) return WriteStructure(ctx, descriptor, object, false);
   OutputBuffer& out = *call.out;
-  const std::uint32_t at = out.size();
+  const std::uint32_t at = out.size;
   if (result_t r = out.AppendU32(0); Failed(r)) return r;
   if (result_t r = WriteStructure(ctx, descriptor, object, false); Failed(r)) return r;
-  out.PatchU32(at, call.absolute() ? out.size() : out.size() - (at + 4));
+  out.PatchU32(at, call.absolute() ? out.size : out.size - (at + 4));
   return results::kOk;
 }
 
 result_t BinarySerializer::ReadFramed(WalkContext& ctx, const SerializationDescriptor* descriptor,
                                       void** object, bool prefixed) {
+  Call& call = static_cast<Call&>(ctx);
+  if (const BinaryCodec* codec = descriptor->binary_codec)
+    return codec->read(call.codec, descriptor, object, prefixed, false);
   std::uint32_t count = 0;
   if (!prefixed) return ReadStructure(ctx, descriptor, object, false, &count);
-  Call& call = static_cast<Call&>(ctx);
-  InputBuffer& in = *call.in;
+  BinaryInput& in = *call.in;
   std::uint32_t prefix = 0;
   if (result_t r = in.ReadU32(&prefix); Failed(r)) return r;
   std::size_t end;
@@ -344,7 +378,7 @@ result_t BinarySerializer::WriteObject(WalkContext& ctx, const FieldDescriptor&,
 result_t BinarySerializer::ReadObject(WalkContext& ctx, const FieldDescriptor& row, void** object,
                                       const SerializationDescriptor** descriptor, ObjectMode mode) {
   Call& call = static_cast<Call&>(ctx);
-  InputBuffer& in = *call.in;
+  BinaryInput& in = *call.in;
   if (mode == ObjectMode::kNested) {
     if (!*object || !*descriptor) return results::kInvalidArgument;
     return ReadFramed(ctx, *descriptor, object, call.prefixed());
@@ -400,19 +434,19 @@ result_t BinarySerializer::WriteArray(WalkContext& ctx, const void* address,
     void* item = nullptr;
     r = row.container->get_element(container, i, &item);
     ctx.element_index = i;
-    const std::uint32_t before = call.out->size();
+    const std::uint32_t before = call.out->size;
     if (Succeeded(r)) r = WriteFieldAt(ctx, item, element);
     if (r == results::kMethodNotFound) r = results::kOk;
     // An element of no bytes could not be told from the next one: every
     // element takes at least one, which is also what bounds a reader.
-    if (Succeeded(r) && call.out->size() == before) r = results::kInvalidSize;
+    if (Succeeded(r) && call.out->size == before) r = results::kInvalidSize;
   }
   if (Succeeded(r)) ctx.element_index = outer_index;
   return Failed(r) ? r : results::kOk;
 }
 
 result_t BinarySerializer::ReadArray(WalkContext& ctx, void* address, const FieldDescriptor& row) {
-  InputBuffer& in = *static_cast<Call&>(ctx).in;
+  BinaryInput& in = *static_cast<Call&>(ctx).in;
   std::uint32_t count = 0;
   if (result_t r = in.ReadVlq32(&count); Failed(r)) return r;
   // Every element takes at least one byte of its own, so a count beyond the
@@ -424,7 +458,7 @@ result_t BinarySerializer::ReadArray(WalkContext& ctx, void* address, const Fiel
 
 result_t BinarySerializer::ReadElement(WalkContext& ctx, void* item, const FieldDescriptor& element,
                                        std::uint32_t) {
-  InputBuffer& in = *static_cast<Call&>(ctx).in;
+  BinaryInput& in = *static_cast<Call&>(ctx).in;
   const std::size_t before = in.position;
   result_t r = ReadFieldAt(ctx, item, element);
   if (Succeeded(r) && in.position == before)
@@ -449,7 +483,7 @@ result_t BinarySerializer::WriteOwnValue(WalkContext& ctx, const void* address,
 result_t BinarySerializer::ReadOwnValue(WalkContext& ctx, void* address,
                                         const FieldDescriptor& row) {
   Call& call = static_cast<Call&>(ctx);
-  InputBuffer& in = *call.in;
+  BinaryInput& in = *call.in;
   // No byte left at all: the field is missing, not cut short.
   if (in.left() == 0) return results::kOutOfSpace;
   ConstByteRange span{in.data + in.position, in.data + in.limit};
@@ -482,26 +516,15 @@ result_t BinarySerializer::WriteValue(WalkContext& ctx, FieldName, std::uint32_t
     case tags::kDateTime:
     case tags::kDouble:
       return out.AppendVlq(Load<std::uint64_t>(p));
-    case tags::kString: {
-      const auto& text = *static_cast<const string_t*>(p);
-      const std::uint32_t n = text.size();
-      const bool terminated = call.stream() && n > 0;
-      if (result_t r = out.AppendVlq(terminated ? std::uint64_t{n} + 1 : n); Failed(r)) return r;
-      if (result_t r = out.Append(text.data(), n); Failed(r)) return r;
-      return terminated ? out.AppendByte(0) : results::kOk;
-    }
+    case tags::kString:
+      return binary_values::WriteNarrow(out, *static_cast<const string_t*>(p), call.stream());
     case tags::kWideString:
-      return WriteWideString(call, *static_cast<const wstring_t*>(p));
-    case tags::kByteRange: {
-      const auto& range = *static_cast<const ByteRange*>(p);
-      const std::size_t n = range.begin ? static_cast<std::size_t>(range.end - range.begin) : 0;
-      if (result_t r = out.AppendVlq(n); Failed(r)) return r;
-      return out.Append(range.begin, n);
-    }
+      return binary_values::WriteWide(out, *static_cast<const wstring_t*>(p), call.stream());
+    case tags::kByteRange:
+      return binary_values::WriteRange(out, *static_cast<const ByteRange*>(p));
     case tags::kByteVector: {
       const auto& bytes = *static_cast<const ByteVector*>(p);
-      if (result_t r = out.AppendVlq(bytes.size()); Failed(r)) return r;
-      return out.Append(bytes.data(), bytes.size());
+      return binary_values::WriteBytes(out, bytes.data(), bytes.size());
     }
     default:
       // Empty, null, interfaces and objects have no value form here.
@@ -510,30 +533,10 @@ result_t BinarySerializer::WriteValue(WalkContext& ctx, FieldName, std::uint32_t
   }
 }
 
-result_t BinarySerializer::WriteWideString(Call& call, const wstring_t& text) {
-  OutputBuffer& out = *call.out;
-  const std::uint64_t n = text.size();
-  const bool terminated = call.stream() && n > 0;
-  if (result_t r = out.AppendVlq(terminated ? 2 * (n + 1) : n); Failed(r)) return r;
-  // Units go through a local buffer so the output grows a few times per
-  // string, not per character.
-  std::uint8_t local[256];
-  std::size_t used = 0;
-  for (char16_t unit : text) {
-    if (sizeof(local) - used < 5) {
-      if (result_t r = out.Append(local, used); Failed(r)) return r;
-      used = 0;
-    }
-    used += EncodeVlq(static_cast<std::uint16_t>(unit), local + used);
-  }
-  if (terminated) local[used++] = 0;
-  return out.Append(local, used);
-}
-
 result_t BinarySerializer::ReadValue(WalkContext& ctx, FieldName, std::uint32_t, Variant& value,
                                      const FieldDescriptor*) {
   Call& call = static_cast<Call&>(ctx);
-  InputBuffer& in = *call.in;
+  BinaryInput& in = *call.in;
   const std::uint32_t tag = value.value_tag();
   // A target held in place gets the tag's default first; a byte range
   // designates the caller's memory and keeps it.
@@ -573,85 +576,17 @@ result_t BinarySerializer::ReadValue(WalkContext& ctx, FieldName, std::uint32_t,
       return results::kOk;
     }
     case tags::kString:
-      return ReadString(call, *static_cast<string_t*>(p));
+      return binary_values::ReadNarrow(in, *static_cast<string_t*>(p), call.stream());
     case tags::kWideString:
-      return ReadWideString(call, *static_cast<wstring_t*>(p));
-    case tags::kByteRange: {
-      auto& range = *static_cast<ByteRange*>(p);
-      std::uint64_t n;
-      if (result_t r = in.ReadVlq64(&n); Failed(r)) return r;
-      if (n > in.left()) return results::kUnspecified;
-      const std::size_t room = range.begin ? static_cast<std::size_t>(range.end - range.begin) : 0;
-      if (n > room) return results::kInvalidSize;
-      if (result_t r = in.ReadBytes(range.begin, static_cast<std::size_t>(n)); Failed(r)) return r;
-      range.end = range.begin + n;
-      return results::kOk;
-    }
-    case tags::kByteVector: {
-      std::uint64_t n;
-      if (result_t r = in.ReadVlq64(&n); Failed(r)) return r;
-      if (n > in.left()) return results::kUnspecified;
-      auto& bytes = *static_cast<ByteVector*>(p);
-      bytes.assign(in.data + in.position, in.data + in.position + n);
-      in.position += static_cast<std::size_t>(n);
-      return results::kOk;
-    }
+      return binary_values::ReadWide(in, *static_cast<wstring_t*>(p), call.stream());
+    case tags::kByteRange:
+      return binary_values::ReadRange(in, *static_cast<ByteRange*>(p));
+    case tags::kByteVector:
+      return binary_values::ReadBytes(in, *static_cast<ByteVector*>(p));
     default:
       ZUN_INTERNAL_CHECK_FAILED();
       return results::kInvalidType;
   }
-}
-
-result_t BinarySerializer::ReadString(Call& call, string_t& text) {
-  InputBuffer& in = *call.in;
-  std::uint32_t count;
-  if (result_t r = in.ReadVlq32(&count); Failed(r)) return r;
-  if (count > in.left()) return results::kUnspecified;
-  const char* bytes = reinterpret_cast<const char*>(in.data + in.position);
-  std::uint32_t n = count;
-  if (call.stream() && count > 0) {
-    // The terminator the writer adds must be there.
-    if (bytes[count - 1] != 0) return results::kUnspecified;
-    n = count - 1;
-  }
-  text.assign(bytes, n);
-  in.position += count;
-  return results::kOk;
-}
-
-result_t BinarySerializer::ReadWideString(Call& call, wstring_t& text) {
-  InputBuffer& in = *call.in;
-  std::uint64_t count;
-  if (result_t r = in.ReadVlq64(&count); Failed(r)) return r;
-  std::uint64_t units = count;
-  if (call.stream()) {
-    if (count == 0) {
-      text.clear();
-      return results::kOk;
-    }
-    // Twice the units, the terminator included.
-    if ((count & 1) || count < 2) return results::kUnspecified;
-    units = count / 2;
-  }
-  // Every unit takes at least one byte.
-  if (units > in.left() || units > wstring_t::kMaxSize) return results::kUnspecified;
-  // First check that every unit is one, then decode into the string: the
-  // field keeps its text when the data is bad.
-  std::size_t at = in.position;
-  std::uint64_t unit = 0;
-  for (std::uint64_t i = 0; i < units; ++i) {
-    if (result_t r = DecodeVlq(in.data, &at, in.limit, 3, 0xFFFF, &unit); Failed(r)) return r;
-  }
-  if (call.stream() && unit != 0) return results::kUnspecified;
-  const std::uint32_t n = static_cast<std::uint32_t>(call.stream() ? units - 1 : units);
-  text.resize(n);
-  std::size_t pos = in.position;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    DecodeVlq(in.data, &pos, in.limit, 3, 0xFFFF, &unit);
-    text[i] = static_cast<char16_t>(unit);
-  }
-  in.position = at;
-  return results::kOk;
 }
 
 }  // namespace zun::serialization

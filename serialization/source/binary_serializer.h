@@ -6,13 +6,13 @@
 
 #include "serialization/source/descriptor_walker.h"
 #include "zun/rtl/object.h"
+#include "zun/serialization/binary_bytes.h"
 #include "zun/serialization/binary_serializer.h"
 
 namespace zun::serialization {
 
 class SerializerErrorRecord;
 class OutputBuffer;
-struct InputBuffer;
 
 class BinarySerializer final
     : public ServiceObject<BinarySerializer, IBinarySerializer, IBinarySerializerEx>,
@@ -74,13 +74,12 @@ class BinarySerializer final
                          bool measure = false);
   result_t DeserializeCall(const std::uint8_t* begin, const std::uint8_t* end, AnyObject* object,
                            std::uint32_t* consumed, std::uint32_t* flags, ISerializerError** error);
+  // A structure with its prefix when `prefixed`; through the type's codec
+  // when it has one.
   result_t WriteFramed(WalkContext& ctx, const SerializationDescriptor* descriptor,
                        const void* object, bool prefixed);
   result_t ReadFramed(WalkContext& ctx, const SerializationDescriptor* descriptor, void** object,
                       bool prefixed);
-  result_t WriteWideString(Call& call, const wstring_t& text);
-  result_t ReadWideString(Call& call, wstring_t& text);
-  result_t ReadString(Call& call, string_t& text);
   // The error chain of a failed call for the caller, with the stop offset.
   void HandOutErrors(Call& call, result_t result, std::uint32_t offset,
                      ISerializerError** error) noexcept;

@@ -13,9 +13,7 @@ namespace tags = variant_tags;
 
 constexpr std::uint32_t kUniqueIdType = 0xFFFFFFFFu;
 
-bool IsMissing(result_t r) noexcept {
-  return r == results::kNotFound || r == results::kFileNotFound || r == results::kPathNotFound;
-}
+bool IsMissing(result_t r) noexcept { return IsMissingValue(r); }
 
 const std::uint8_t* Bytes(const void* p) noexcept { return static_cast<const std::uint8_t*>(p); }
 std::uint8_t* Bytes(void* p) noexcept { return static_cast<std::uint8_t*>(p); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "zun/rtl/interface_ptr.h"
+#include "zun/serialization/walk_position.h"
 #include "zun/serialization/descriptor.h"
 #include "zun/serialization/metainfo_registry.h"
 #include "zun/serialization/variant.h"
@@ -22,15 +23,14 @@ struct FieldName {
   const char* suffix = nullptr;
 };
 
-// The state of one walk. Serializers extend it with their buffers or nodes.
-struct WalkContext {
+// The state of one walk, with its depth, element index and strictness (a
+// missing value is an error). Serializers extend it with their buffers or
+// nodes.
+struct WalkContext : WalkPosition {
   WalkContext* parent = nullptr;
   const SerializationDescriptor* descriptor = nullptr;  // of the structure being walked
   const FieldDescriptor* row = nullptr;                 // the field being visited
   bool no_id = false;                                   // do not write or require unique_id
-  bool strict = false;                                  // a missing value is an error
-  std::uint32_t depth = 0;
-  std::uint32_t element_index = 0xFFFFFFFFu;  // inside arrays
 };
 
 enum class ObjectMode : std::uint32_t { kNested = 2, kByPointer = 3 };
@@ -39,7 +39,7 @@ class DescriptorWalker {
  public:
   // Structures nest at most this deep (in place, by pointer or through
   // objects): deeper data or a cycle of objects answers 0x8000004b.
-  static constexpr std::uint32_t kMaxDepth = 64;
+  static constexpr std::uint32_t kMaxDepth = WalkPosition::kMaxDepth;
 
   // Takes a reference on `source` (may be null) and asks the locator for the
   // allocator and, with `use_registry`, for the metainfo registry; a service

@@ -14,7 +14,8 @@
 // types (a member type that cannot be described fails to compile). The
 // descriptor and its field table are constant data (constinit): nothing runs
 // at load time, and descriptors in different files refer to each other by
-// address.
+// address. The descriptor also carries the binary codec compiled from the
+// field table (compiled_codec.h).
 //
 // Member types understood: bool, the fixed-width integers, enums (by their
 // underlying type), double, string_t, wstring_t, Variant, ByteRange, described
@@ -35,6 +36,7 @@
 
 #include "zun/rtl/string.h"
 #include "zun/serialization/any_object.h"
+#include "zun/serialization/compiled_codec.h"
 #include "zun/serialization/descriptor.h"
 #include "zun/serialization/field_flags.h"
 #include "zun/serialization/optional_field.h"
@@ -241,7 +243,8 @@ constexpr FieldDescriptor BaseRow() {
       __VA_ARGS__ __VA_OPT__(, )::zun::kEndFieldRow};                               \
   constinit const ::zun::SerializationDescriptor zun_descriptor_##Type{             \
       ZunSerializationIdOf(static_cast<const Type*>(nullptr)), #Type, sizeof(Type), \
-      zun_fields_##Type, &::zun::kTypeOperations<Type>};                            \
+      zun_fields_##Type, &::zun::kTypeOperations<Type>,                             \
+      &::zun::compiled_codec::kCodec<zun_fields_##Type>};                           \
   ZUN_DESCRIBE_POP_
 
 // A value type: a descriptor with the one row that hands the whole value to

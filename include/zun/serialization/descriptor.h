@@ -17,6 +17,7 @@ namespace zun {
 
 struct SerializationDescriptor;
 struct ValueOperations;
+struct BinaryCodec;
 
 // The byte vector of byte-vector fields (type code 15 with the container bit).
 using ByteVector = std::vector<std::uint8_t>;
@@ -113,6 +114,9 @@ struct SerializationDescriptor {
   std::uint32_t size;
   const FieldDescriptor* fields;  // ended by the end row
   const TypeOperations* operations;
+  // The binary form compiled for the type (binary_codec.h); null: the binary
+  // serializer walks the fields.
+  const BinaryCodec* binary_codec = nullptr;
 };
 
 inline constexpr FieldDescriptor kEndFieldRow{
