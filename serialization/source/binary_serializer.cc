@@ -300,7 +300,7 @@ void BinarySerializer::OnFieldError(WalkContext& ctx, const SerializationDescrip
 result_t BinarySerializer::WriteFramed(WalkContext& ctx, const SerializationDescriptor* descriptor,
                                        const void* object, bool prefixed) {
   Call& call = static_cast<Call&>(ctx);
-  if (const BinaryCodec* codec = descriptor->binary_codec)
+  if (const BinaryCodec* codec = CodecOf(descriptor))
     return codec->write(call.codec, descriptor, object, prefixed);
   if (!prefixed) return WriteStructure(ctx, descriptor, object, false);
   OutputBuffer& out = *call.out;
@@ -314,7 +314,7 @@ result_t BinarySerializer::WriteFramed(WalkContext& ctx, const SerializationDesc
 result_t BinarySerializer::ReadFramed(WalkContext& ctx, const SerializationDescriptor* descriptor,
                                       void** object, bool prefixed) {
   Call& call = static_cast<Call&>(ctx);
-  if (const BinaryCodec* codec = descriptor->binary_codec)
+  if (const BinaryCodec* codec = CodecOf(descriptor))
     return codec->read(call.codec, descriptor, object, prefixed, false);
   std::uint32_t count = 0;
   if (!prefixed) return ReadStructure(ctx, descriptor, object, false, &count);
@@ -470,6 +470,10 @@ result_t BinarySerializer::ReadElement(WalkContext& ctx, void* item, const Field
 
 result_t BinarySerializer::WriteOwnValue(WalkContext& ctx, const void* address,
                                          const FieldDescriptor& row) {
+  // A container of such values is a container like any other, whose
+  // elements bring their own bytes.
+  if ((row.flags & (field_flags::kContainer | field_flags::kFixedArray)) && row.container)
+    return WriteArray(ctx, address, row);
   Call& call = static_cast<Call&>(ctx);
   ByteVector bytes;
   if (result_t r = row.value_operations->write_bytes(address, bytes); Failed(r)) return r;
@@ -482,6 +486,8 @@ result_t BinarySerializer::WriteOwnValue(WalkContext& ctx, const void* address,
 
 result_t BinarySerializer::ReadOwnValue(WalkContext& ctx, void* address,
                                         const FieldDescriptor& row) {
+  if ((row.flags & (field_flags::kContainer | field_flags::kFixedArray)) && row.container)
+    return ReadArray(ctx, address, row);
   Call& call = static_cast<Call&>(ctx);
   BinaryInput& in = *call.in;
   // No byte left at all: the field is missing, not cut short.

@@ -41,6 +41,10 @@ class BinarySerializer final
   result_t Deserialize(AnyObject* object, std::uint32_t* flags, ConstByteRange* range,
                        ISerializerError** error) noexcept override;
 
+  // Off: every structure goes through the descriptor walker, as if no type
+  // had a compiled codec (what the codecs' differential test compares with).
+  void UseCompiledCodecs(bool on) noexcept { compiled_codecs_ = on; }
+
  protected:
   result_t WriteValue(WalkContext& ctx, FieldName name, std::uint32_t type, const Variant& value,
                       const FieldDescriptor* row) override;
@@ -83,6 +87,11 @@ class BinarySerializer final
   // The error chain of a failed call for the caller, with the stop offset.
   void HandOutErrors(Call& call, result_t result, std::uint32_t offset,
                      ISerializerError** error) noexcept;
+  const BinaryCodec* CodecOf(const SerializationDescriptor* descriptor) const noexcept {
+    return compiled_codecs_ ? descriptor->binary_codec : nullptr;
+  }
+
+  bool compiled_codecs_ = true;
 };
 
 }  // namespace zun::serialization

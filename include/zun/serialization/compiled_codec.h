@@ -106,20 +106,19 @@ constexpr Shape ValueShape(const FieldDescriptor& row) noexcept {
 // The row taken apart as the walker does, in its order.
 constexpr Shape ShapeOf(const FieldDescriptor& row) noexcept {
   using namespace field_flags;
-  if (row.value_operations || (row.flags & kIndirect)) return Shape::kWalker;
-  if ((row.flags & (kContainer | kFixedArray)) && row.type != type_codes::kByte) {
-    if (!row.container) return Shape::kWalker;
+  // (Values with their own operations go to the walker too: Compiled.)
+  if (row.flags & (kOwnValue | kIndirect)) return Shape::kWalker;
+  if ((row.flags & (kContainer | kFixedArray)) && row.type != type_codes::kByte)
     return ShapeOf(StepRow(row, kElementStep)) == Shape::kWalker ? Shape::kWalker : Shape::kArray;
-  }
   if (row.flags & kEnabledCompanion)
     return ShapeOf(StepRow(row, kValueStep)) == Shape::kWalker ? Shape::kWalker : Shape::kEnabled;
   if (row.flags & (kInitializedCompanion | kPointer)) return Shape::kWalker;
   switch (row.kind()) {
     case kKindNested:
     case kKindStructure:
-      return row.descriptor ? Shape::kNested : Shape::kWalker;
+      return Shape::kNested;
     case kKindBase:
-      return row.descriptor ? Shape::kBase : Shape::kWalker;
+      return Shape::kBase;
     case kKindObjectById:
     case kKindPolymorphic:
       return Shape::kWalker;
@@ -189,13 +188,17 @@ struct Field {
   using Element = Field<Table, I, Steps | kElementStep>;
   using Value = Field<Table, I, Steps | kValueStep>;
 
-  // Whether the codec can take the row: a nested type needs a codec of its
-  // own (a descriptor made elsewhere may have none).
+  // Whether the codec can take the row: not a value with its own
+  // operations; a nested type named in the row, with a codec of its own (a
+  // descriptor made elsewhere may have none); a container with its
+  // operations. (Checked here rather than at compile time: sanitizer builds
+  // do not fold a static address compared with null.)
   static bool Compiled() noexcept {
+    if (kRow.value_operations) return false;
     if constexpr (kShape == Shape::kNested || kShape == Shape::kBase)
-      return kRow.descriptor->binary_codec != nullptr;
+      return kRow.descriptor && kRow.descriptor->binary_codec;
     else if constexpr (kShape == Shape::kArray)
-      return Element::Compiled();
+      return kRow.container && Element::Compiled();
     else if constexpr (kShape == Shape::kEnabled)
       return Value::Compiled();
     else
@@ -364,7 +367,7 @@ struct Field {
   // The count, then each element; every element takes at least one byte,
   // so that none could be told from the next.
   static result_t WriteElements(BinaryCodecCall& call, const std::uint8_t* p) {
-    constexpr const ContainerOperations& ops = *kRow.container;
+    const ContainerOperations& ops = *kRow.container;
     BinaryOutput& out = *call.out;
     void* container = const_cast<std::uint8_t*>(p);
     std::uint32_t count = 0, element_size = 0;
@@ -389,7 +392,7 @@ struct Field {
   // A count beyond the bytes left cannot be right (every element takes one);
   // a failing element stops the read and the container keeps those before it.
   static result_t ReadElements(BinaryCodecCall& call, std::uint8_t* p) {
-    constexpr const ContainerOperations& ops = *kRow.container;
+    const ContainerOperations& ops = *kRow.container;
     BinaryInput& in = *call.in;
     WalkPosition& walk = *call.walk;
     std::uint32_t count = 0, element_size = 0;

@@ -2,8 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "serialization/source/tests/serializer_fixture.h"
+#include "zun/serialization/value_types.h"
 
 namespace zun::serialization::testing {
+
+// Values with their own byte form, in containers.
+struct Addresses {
+  std::vector<ipv4_t> list;
+  ipv4_t pair[2];
+};
+ZUN_DECLARE_SERIALIZABLE(Addresses, 0x2C)
+ZUN_DEFINE_SERIALIZABLE(Addresses, ZUN_FIELD(Addresses, list), ZUN_FIELD(Addresses, pair))
+
 namespace {
 
 using namespace binary_flags;
@@ -331,6 +341,26 @@ TEST_F(BinaryRoundTripTest, ErrorDescriptions) {
 
 namespace zun::serialization::testing {
 namespace {
+
+// A container of values with their own bytes is a count and each value's
+// bytes, not the container's memory taken for one value.
+TEST_F(BinaryRoundTripTest, ContainersOfAddressesCarryEachAddress) {
+  Addresses written;
+  written.list = {{0x01020304}, {0xC0A8010A}, {7}};
+  written.pair[0].address = 5;
+  written.pair[1].address = 0xFFFFFFFF;
+  const Bytes bytes = WriteWith(&written, DescriptorOf<Addresses>(), kNoHeader);
+  const Bytes expected = {0x2C, 3,    0x04, 0x03, 0x02, 0x01, 0x0A, 0x01, 0xA8, 0xC0, 7,
+                          0,    0,    0,    2,    5,    0,    0,    0,    0xFF, 0xFF, 0xFF,
+                          0xFF};
+  EXPECT_EQ(bytes, expected);
+  Addresses read;
+  read.list = {{9}};
+  ASSERT_EQ(ReadWith(bytes, &read, DescriptorOf<Addresses>(), kNoHeader), results::kOk);
+  EXPECT_EQ(read.list, written.list);
+  EXPECT_EQ(read.pair[0], written.pair[0]);
+  EXPECT_EQ(read.pair[1], written.pair[1]);
+}
 
 TEST_F(BinaryRoundTripTest, KeyFieldIsFoundInTheBase) {
   const FieldDescriptor* key = serializer_->FindKeyField(DescriptorOf<DerivedKeyed>());
