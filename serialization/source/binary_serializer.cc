@@ -466,7 +466,17 @@ result_t BinarySerializer::ReadElement(WalkContext& ctx, void* item, const Field
   return r;
 }
 
-// ---- Values with their own operations ----
+// ---- Ids and values with their own operations ----
+
+// The id is a VLQ32, as a value of that type would be.
+result_t BinarySerializer::WriteId(WalkContext& ctx, std::uint32_t id) {
+  return static_cast<Call&>(ctx).out->AppendVlq(id);
+}
+
+result_t BinarySerializer::ReadId(WalkContext& ctx, std::uint32_t* id, bool* is_id) {
+  *is_id = true;
+  return static_cast<Call&>(ctx).in->ReadVlq32(id);
+}
 
 result_t BinarySerializer::WriteOwnValue(WalkContext& ctx, const void* address,
                                          const FieldDescriptor& row) {

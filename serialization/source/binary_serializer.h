@@ -59,6 +59,8 @@ class BinarySerializer final
   // An element that reads no byte could not be told from the next one.
   result_t ReadElement(WalkContext& ctx, void* item, const FieldDescriptor& element,
                        std::uint32_t index) override;
+  result_t WriteId(WalkContext& ctx, std::uint32_t id) override;
+  result_t ReadId(WalkContext& ctx, std::uint32_t* id, bool* is_id) override;
   result_t WriteOwnValue(WalkContext& ctx, const void* address,
                          const FieldDescriptor& row) override;
   result_t ReadOwnValue(WalkContext& ctx, void* address, const FieldDescriptor& row) override;

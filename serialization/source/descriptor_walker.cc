@@ -122,6 +122,17 @@ result_t DescriptorWalker::RowDescriptor(const FieldDescriptor& row,
 
 // ---- Defaults of the form operations ----
 
+result_t DescriptorWalker::WriteId(WalkContext& ctx, std::uint32_t id) {
+  return WriteValue(ctx, {"unique_id"}, kUniqueIdType, Variant::Of<tags::kUInt32>(id), nullptr);
+}
+result_t DescriptorWalker::ReadId(WalkContext& ctx, std::uint32_t* id, bool* is_id) {
+  Variant value = Variant::Of<tags::kUInt32>(0);
+  const result_t r = ReadValue(ctx, {"unique_id"}, kUniqueIdType, value, nullptr);
+  const std::uint32_t* stored = value.Value<tags::kUInt32>();
+  *is_id = stored != nullptr;
+  if (stored) *id = *stored;
+  return r;
+}
 result_t DescriptorWalker::WriteOwnValue(WalkContext&, const void*, const FieldDescriptor&) {
   return results::kNotImplemented;
 }
@@ -155,9 +166,7 @@ result_t DescriptorWalker::Serialize(WalkContext& ctx, const void* object,
   }
   if (!object) return results::kInvalidArgument;
   if (!ctx.no_id) {
-    const Variant id = Variant::Of<tags::kUInt32>(descriptor->id);
-    if (result_t r = WriteValue(ctx, {"unique_id"}, kUniqueIdType, id, nullptr); Failed(r))
-      return r;
+    if (result_t r = WriteId(ctx, descriptor->id); Failed(r)) return r;
   }
   LevelScope level(ctx, descriptor);
   return WriteRootStructure(ctx, descriptor, object);
@@ -169,8 +178,9 @@ result_t DescriptorWalker::Deserialize(WalkContext& ctx, void** object,
     ZUN_INTERNAL_CHECK_FAILED();
     return results::kNotInitialized;
   }
-  Variant id = Variant::Of<tags::kUInt32>(0);
-  const result_t read = ReadValue(ctx, {"unique_id"}, kUniqueIdType, id, nullptr);
+  std::uint32_t id = 0;
+  bool is_id = true;
+  const result_t read = ReadId(ctx, &id, &is_id);
   const bool missing = IsMissing(read);
   if (ctx.parent && ctx.parent->row && missing && !ctx.no_id) {
     const std::uint32_t kind = ctx.parent->row->kind();
@@ -178,8 +188,8 @@ result_t DescriptorWalker::Deserialize(WalkContext& ctx, void** object,
     if (kind == kKindObjectById || kind == kKindPolymorphic) return results::kOk;
   }
   // The id must come back as what was asked for; anything else is not an id.
-  const std::uint32_t* stored = Succeeded(read) ? id.Value<tags::kUInt32>() : nullptr;
-  if (Succeeded(read) && !stored) return results::kInvalidType;
+  if (Succeeded(read) && !is_id) return results::kInvalidType;
+  const std::uint32_t* stored = Succeeded(read) ? &id : nullptr;
   if (!*descriptor) {
     if (Failed(read)) return read;
     const SerializationDescriptor* found = nullptr;

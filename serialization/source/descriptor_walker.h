@@ -89,6 +89,11 @@ class DescriptorWalker {
   virtual result_t WriteArray(WalkContext& ctx, const void* address,
                               const FieldDescriptor& row) = 0;
   virtual result_t ReadArray(WalkContext& ctx, void* address, const FieldDescriptor& row) = 0;
+  // The serialization id before a structure: by default the value
+  // "unique_id" through WriteValue and ReadValue. ReadId answers what
+  // ReadValue answers; *is_id is false when what it read is not an id.
+  virtual result_t WriteId(WalkContext& ctx, std::uint32_t id);
+  virtual result_t ReadId(WalkContext& ctx, std::uint32_t* id, bool* is_id);
   // 0x80000043: the value is not the operations' to write; the walker goes on.
   virtual result_t WriteOwnValue(WalkContext& ctx, const void* address, const FieldDescriptor& row);
   virtual result_t ReadOwnValue(WalkContext& ctx, void* address, const FieldDescriptor& row);

@@ -573,10 +573,11 @@ template <const auto& Table, std::size_t... I>
 template <const auto& Table>
 using Rows = std::make_index_sequence<std::size(Table) - 1>;  // without the end row
 
+// A structure with its prefix, field by field.
 template <const auto& Table>
-result_t Write(BinaryCodecCall& call, const SerializationDescriptor* descriptor, const void* object,
-               bool prefixed) {
-  if (!prefixed) return WriteFields<Table>(call, descriptor, object, Rows<Table>{});
+[[gnu::noinline]] result_t WritePrefixed(BinaryCodecCall& call,
+                                         const SerializationDescriptor* descriptor,
+                                         const void* object) {
   BinaryOutput& out = *call.out;
   const std::uint32_t at = out.size;
   if (result_t r = out.AppendU32(0); Failed(r)) return r;
@@ -584,6 +585,28 @@ result_t Write(BinaryCodecCall& call, const SerializationDescriptor* descriptor,
     return r;
   out.PatchU32(at, call.absolute ? out.size : out.size - (at + 4));
   return results::kOk;
+}
+
+template <const auto& Table>
+result_t Write(BinaryCodecCall& call, const SerializationDescriptor* descriptor, const void* object,
+               bool prefixed) {
+  if (!prefixed) return WriteFields<Table>(call, descriptor, object, Rows<Table>{});
+  constexpr Run kRun = RunOf<Table>(0);
+  if constexpr (std::size(Table) > 1 && kRun.end == std::size(Table) - 1) {
+    // Fixed rows only, with room for the prefix and all of them, and a level
+    // to spare: at once.
+    BinaryOutput& out = *call.out;
+    if (call.walk->depth < WalkPosition::kMaxDepth && out.HasRoom(4 + kRun.bytes)) {
+      std::uint8_t* const prefix = out.data + out.size;
+      std::uint8_t* at = prefix + 4;
+      WriteRun<Table, 0>(static_cast<const std::uint8_t*>(object), at, Rows<Table>{});
+      const auto body = static_cast<std::uint32_t>(at - prefix - 4);
+      BinaryOutput::StoreU32(prefix, call.absolute ? out.size + 4 + body : body);
+      out.size += 4 + body;
+      return results::kOk;
+    }
+  }
+  return WritePrefixed<Table>(call, descriptor, object);
 }
 
 template <const auto& Table>
