@@ -24,6 +24,10 @@ trap 'rm -rf "$out"' EXIT
 rows=(
   "timer lateness, mean|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness.*|counter:late_mean_us"
   "timer lateness, p99|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness.*|counter:late_p99_us"
+  "binary serialize, 30-field settings (protobuf 3.21)|serialization_bench|BM_Zun_Settings_Serialize|BM_Protobuf_Settings_Serialize|time"
+  "binary serialize, 10,000 small structures (protobuf 3.21)|serialization_bench|BM_Zun_Vector_Serialize|BM_Protobuf_Vector_Serialize|time"
+  "binary deserialize, 30-field settings (protobuf 3.21)|serialization_bench|BM_Zun_Settings_Deserialize|BM_Protobuf_Settings_Deserialize|time"
+  "binary deserialize, 10,000 small structures (protobuf 3.21)|serialization_bench|BM_Zun_Vector_Deserialize|BM_Protobuf_Vector_Deserialize|time"
   "DNS BuildQuery + ParseAnswer, 4 answers (c-ares)|dns_bench|BM_DnsBuildQueryParseAnswer|BM_AresCreateQueryParseAReply|time"
   "PunycodeEncode, 63-char label (libidn)|dns_bench|BM_PunycodeEncode|BM_LibidnPunycodeEncode|time"
   "PunycodeDecode, 63-char label (libidn)|dns_bench|BM_PunycodeDecode|BM_LibidnPunycodeDecode|time"

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "zun/rtl/result.h"
 
@@ -47,55 +48,48 @@ template <class T>
   return v;
 }
 
-// A continuation byte: the group at `shift` with bit 7 set (the bits above
-// the group land in bit 7 or fall off).
-[[gnu::always_inline]] inline std::uint8_t Group(std::uint64_t value, unsigned shift) noexcept {
-  return static_cast<std::uint8_t>(value >> shift) | 0x80;
+// Byte K of the N-byte VLQ of `value`: the groups from the most significant
+// one, bit 7 on all but the last (the bits above a group land in bit 7 or
+// fall off).
+template <std::size_t N, std::size_t K>
+[[gnu::always_inline]] inline std::uint8_t GroupByte(std::uint64_t value) noexcept {
+  if constexpr (K + 1 < N)
+    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(value >> (7 * (N - 1 - K))) | 0x80);
+  else
+    return static_cast<std::uint8_t>(value & 0x7F);
+}
+
+template <std::size_t N, std::size_t... K>
+[[gnu::always_inline]] inline std::size_t PutGroups(std::uint64_t value, std::uint8_t* out,
+                                                    std::index_sequence<K...>) noexcept {
+  ((out[K] = GroupByte<N, K>(value)), ...);
+  return N;
+}
+
+template <std::size_t N>
+[[gnu::always_inline]] inline std::size_t Put(std::uint64_t value, std::uint8_t* out) noexcept {
+  return PutGroups<N>(value, out, std::make_index_sequence<N>{});
 }
 
 }  // namespace vlq_detail
 
 // Writes the VLQ of `value` into `out` (room for VlqLength) and answers its
-// length: straight code for each length, no loop.
+// length. The length is found by comparisons rather than computed, so that
+// where the next value goes waits on a predicted branch, not on arithmetic.
 [[gnu::always_inline]] inline std::size_t EncodeVlq(std::uint64_t value,
                                                     std::uint8_t* out) noexcept {
-  using vlq_detail::Group;
-  if (value < 0x80) {
-    *out = static_cast<std::uint8_t>(value);
-    return 1;
-  }
-  const std::size_t n = VlqLength(value);
-  std::uint8_t* p = out;
-  switch (n) {
-    case 10:
-      *p++ = Group(value, 63);
-      [[fallthrough]];
-    case 9:
-      *p++ = Group(value, 56);
-      [[fallthrough]];
-    case 8:
-      *p++ = Group(value, 49);
-      [[fallthrough]];
-    case 7:
-      *p++ = Group(value, 42);
-      [[fallthrough]];
-    case 6:
-      *p++ = Group(value, 35);
-      [[fallthrough]];
-    case 5:
-      *p++ = Group(value, 28);
-      [[fallthrough]];
-    case 4:
-      *p++ = Group(value, 21);
-      [[fallthrough]];
-    case 3:
-      *p++ = Group(value, 14);
-      [[fallthrough]];
-    default:
-      *p++ = Group(value, 7);
-      *p = static_cast<std::uint8_t>(value & 0x7F);
-  }
-  return n;
+  using vlq_detail::Put;
+  constexpr std::uint64_t kOne = 1;
+  if (value < (kOne << 7)) return Put<1>(value, out);
+  if (value < (kOne << 14)) return Put<2>(value, out);
+  if (value < (kOne << 21)) return Put<3>(value, out);
+  if (value < (kOne << 28)) return Put<4>(value, out);
+  if (value < (kOne << 35)) return Put<5>(value, out);
+  if (value < (kOne << 42)) return Put<6>(value, out);
+  if (value < (kOne << 49)) return Put<7>(value, out);
+  if (value < (kOne << 56)) return Put<8>(value, out);
+  if (value < (kOne << 63)) return Put<9>(value, out);
+  return Put<10>(value, out);
 }
 
 // Decodes a VLQ of at most `max_bytes` bytes whose value must not exceed
