@@ -304,10 +304,10 @@ result_t BinarySerializer::WriteFramed(WalkContext& ctx, const SerializationDesc
     return codec->write(call.codec, descriptor, object, prefixed);
   if (!prefixed) return WriteStructure(ctx, descriptor, object, false);
   OutputBuffer& out = *call.out;
-  const std::uint32_t at = out.size;
-  if (result_t r = out.AppendU32(0); Failed(r)) return r;
+  std::uint32_t at = 0;
+  if (result_t r = out.OpenPrefix(&at); Failed(r)) return r;
   if (result_t r = WriteStructure(ctx, descriptor, object, false); Failed(r)) return r;
-  out.PatchU32(at, call.absolute() ? out.size : out.size - (at + 4));
+  out.ClosePrefix(at, call.absolute());
   return results::kOk;
 }
 
@@ -319,19 +319,8 @@ result_t BinarySerializer::ReadFramed(WalkContext& ctx, const SerializationDescr
   std::uint32_t count = 0;
   if (!prefixed) return ReadStructure(ctx, descriptor, object, false, &count);
   BinaryInput& in = *call.in;
-  std::uint32_t prefix = 0;
-  if (result_t r = in.ReadU32(&prefix); Failed(r)) return r;
-  std::size_t end;
-  if (call.absolute()) {
-    if (prefix < in.offset_base || prefix - in.offset_base < in.position)
-      return results::kUnspecified;
-    end = prefix - in.offset_base;
-  } else {
-    end = in.position + prefix;
-  }
-  if (end > in.limit) return results::kOutOfSpace;
-  const std::size_t outer = in.limit;
-  in.limit = end;
+  std::size_t outer = 0;
+  if (result_t r = in.OpenPrefix(call.absolute(), &outer); Failed(r)) return r;
   const result_t r = ReadStructure(ctx, descriptor, object, false, &count);
   in.limit = outer;
   return r;

@@ -195,6 +195,15 @@ struct BinaryOutput {
   void PatchU32(std::uint32_t at, std::uint32_t v) noexcept {
     if (!overflowed && at + 4 <= size) StoreU32(data + at, v);
   }
+  // The prefix of a structure: 4 bytes reserved at *at, then, once its body
+  // is written, the body's length (or with `absolute` the end's offset).
+  result_t OpenPrefix(std::uint32_t* at) noexcept {
+    *at = size;
+    return AppendU32(0);
+  }
+  void ClosePrefix(std::uint32_t at, bool absolute) noexcept {
+    PatchU32(at, absolute ? size : size - (at + 4));
+  }
 
   static void StoreU32(std::uint8_t* p, std::uint32_t v) noexcept { vlq_detail::StoreLittle(p, v); }
 };
@@ -240,6 +249,24 @@ struct BinaryInput {
     if (left() < 4) return results::kOutOfSpace;
     *out = vlq_detail::LoadLittle<std::uint32_t>(data + position);
     position += 4;
+    return results::kOk;
+  }
+  // Reads a structure's prefix and makes the structure's end the limit;
+  // *outer receives the limit to put back after it. An end before the prefix
+  // is malformed, an end past the limit is the data running out.
+  result_t OpenPrefix(bool absolute, std::size_t* outer) noexcept {
+    std::uint32_t prefix = 0;
+    if (result_t r = ReadU32(&prefix); Failed(r)) return r;
+    std::size_t end;
+    if (absolute) {
+      if (prefix < offset_base || prefix - offset_base < position) return results::kUnspecified;
+      end = prefix - offset_base;
+    } else {
+      end = position + prefix;
+    }
+    if (end > limit) return results::kOutOfSpace;
+    *outer = limit;
+    limit = end;
     return results::kOk;
   }
 };

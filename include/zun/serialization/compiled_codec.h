@@ -579,11 +579,11 @@ template <const auto& Table>
                                          const SerializationDescriptor* descriptor,
                                          const void* object) {
   BinaryOutput& out = *call.out;
-  const std::uint32_t at = out.size;
-  if (result_t r = out.AppendU32(0); Failed(r)) return r;
+  std::uint32_t at = 0;
+  if (result_t r = out.OpenPrefix(&at); Failed(r)) return r;
   if (result_t r = WriteFields<Table>(call, descriptor, object, Rows<Table>{}); Failed(r))
     return r;
-  out.PatchU32(at, call.absolute ? out.size : out.size - (at + 4));
+  out.ClosePrefix(at, call.absolute);
   return results::kOk;
 }
 
@@ -614,19 +614,8 @@ result_t Read(BinaryCodecCall& call, const SerializationDescriptor* descriptor, 
               bool prefixed, bool base) {
   if (!prefixed) return ReadFields<Table>(call, descriptor, object, base, Rows<Table>{});
   BinaryInput& in = *call.in;
-  std::uint32_t prefix = 0;
-  if (result_t r = in.ReadU32(&prefix); Failed(r)) return r;
-  std::size_t end;
-  if (call.absolute) {
-    if (prefix < in.offset_base || prefix - in.offset_base < in.position)
-      return results::kUnspecified;
-    end = prefix - in.offset_base;
-  } else {
-    end = in.position + prefix;
-  }
-  if (end > in.limit) return results::kOutOfSpace;
-  const std::size_t outer = in.limit;
-  in.limit = end;
+  std::size_t outer = 0;
+  if (result_t r = in.OpenPrefix(call.absolute, &outer); Failed(r)) return r;
   const result_t r = ReadFields<Table>(call, descriptor, object, false, Rows<Table>{});
   in.limit = outer;
   return r;

@@ -174,6 +174,11 @@ class Random {
         return v;
     }
   }
+  // An integer of type T, by Bits.
+  template <class T>
+  T Draw() {
+    return static_cast<T>(Bits(8 * sizeof(T)));
+  }
   unsigned Below(unsigned n) { return static_cast<unsigned>(engine_() % n); }
   bool Chance(unsigned percent) { return Below(100) < percent; }
   string_t Narrow() {
@@ -206,8 +211,8 @@ class Random {
 };
 
 void Fill(Random& random, Leaf& leaf) {
-  leaf.a = static_cast<std::uint32_t>(random.Bits(32));
-  leaf.b = static_cast<std::int32_t>(random.Bits(32));
+  leaf.a = random.Draw<std::uint32_t>();
+  leaf.b = random.Draw<std::int32_t>();
   leaf.c = random.Chance(50);
 }
 
@@ -215,48 +220,48 @@ void Fill(Random& random, Texts& text) {
   text.narrow = random.Narrow();
   text.wide = random.Wide();
   text.bytes = random.Blob();
-  for (auto& k : text.key) k = static_cast<std::uint8_t>(random.Bits(8));
+  for (auto& k : text.key) k = random.Draw<std::uint8_t>();
 }
 
 void Fill(Random& random, Mixed& m, IAllocator* allocator) {
-  m.base_value = random.Bits(64);
+  m.base_value = random.Draw<std::uint64_t>();
   m.base_name = random.Narrow();
-  m.i8 = static_cast<std::int8_t>(random.Bits(8));
-  m.u8 = static_cast<std::uint8_t>(random.Bits(8));
-  m.i16 = static_cast<std::int16_t>(random.Bits(16));
-  m.u16 = static_cast<std::uint16_t>(random.Bits(16));
-  m.i32 = static_cast<std::int32_t>(random.Bits(32));
-  m.u32 = static_cast<std::uint32_t>(random.Bits(32));
-  m.i64 = static_cast<std::int64_t>(random.Bits(64));
-  m.u64 = random.Bits(64);
+  m.i8 = random.Draw<std::int8_t>();
+  m.u8 = random.Draw<std::uint8_t>();
+  m.i16 = random.Draw<std::int16_t>();
+  m.u16 = random.Draw<std::uint16_t>();
+  m.i32 = random.Draw<std::int32_t>();
+  m.u32 = random.Draw<std::uint32_t>();
+  m.i64 = random.Draw<std::int64_t>();
+  m.u64 = random.Draw<std::uint64_t>();
   m.ratio = random.Chance(20) ? 0.0 : static_cast<double>(random.Bits(40)) / 7.0;
   m.flag = random.Chance(50);
   const Mode modes[] = {Mode::kNone, Mode::kFast, Mode::kSafe};
   m.mode = modes[random.Below(3)];
-  m.when = random.Bits(64);
-  m.unit = static_cast<char16_t>(random.Bits(16));
-  m.skipped = static_cast<std::uint32_t>(random.Bits(32));
-  m.as_bool = random.Chance(50) ? 0 : static_cast<std::uint32_t>(random.Bits(32));
+  m.when = random.Draw<std::uint64_t>();
+  m.unit = random.Draw<char16_t>();
+  m.skipped = random.Draw<std::uint32_t>();
+  m.as_bool = random.Chance(50) ? 0 : random.Draw<std::uint32_t>();
   Fill(random, m.leaf);
   Fill(random, m.text);
   m.leaves.resize(random.Below(random.Chance(10) ? 200 : 5));
   for (auto& leaf : m.leaves) Fill(random, leaf);
   m.numbers.resize(random.Below(random.Chance(10) ? 300 : 6));
-  for (auto& n : m.numbers) n = static_cast<std::uint32_t>(random.Bits(32));
+  for (auto& n : m.numbers) n = random.Draw<std::uint32_t>();
   m.names.resize(random.Below(4));
   for (auto& n : m.names) n = random.Wide();
   m.ratios.resize(random.Below(4));
   for (auto& r : m.ratios) r = static_cast<double>(random.Bits(20)) / 3.0;
-  for (auto& t : m.triple) t = static_cast<std::uint16_t>(random.Bits(16));
-  for (auto& p : m.pair) p = static_cast<std::int32_t>(random.Bits(32));
-  m.limit.value = static_cast<std::uint32_t>(random.Bits(32));
+  for (auto& t : m.triple) t = random.Draw<std::uint16_t>();
+  for (auto& p : m.pair) p = random.Draw<std::int32_t>();
+  m.limit.value = random.Draw<std::uint32_t>();
   m.limit.enabled = random.Chance(50);
   Fill(random, m.spare.value);
   m.spare.enabled = random.Chance(50);
   if (random.Chance(50)) m.note.emplace(random.Narrow());
   switch (random.Below(5)) {
     case 0:
-      m.extra = Variant::Of<variant_tags::kUInt32>(static_cast<std::uint32_t>(random.Bits(32)));
+      m.extra = Variant::Of<variant_tags::kUInt32>(random.Draw<std::uint32_t>());
       break;
     case 1:
       m.extra = Variant::Of<variant_tags::kWideString>(random.Wide());
@@ -269,7 +274,7 @@ void Fill(Random& random, Mixed& m, IAllocator* allocator) {
   }
   if (random.Chance(60)) {
     Round* round = m.figure.Create<Round>(DescriptorOf<Round>(), allocator);
-    round->color = static_cast<std::uint32_t>(random.Bits(32));
+    round->color = random.Draw<std::uint32_t>();
     Fill(random, round->center);
     round->radius = static_cast<double>(random.Bits(10));
   }
@@ -277,14 +282,14 @@ void Fill(Random& random, Mixed& m, IAllocator* allocator) {
   for (auto& f : m.figures) {
     if (random.Chance(70)) f.Create<Figure>(DescriptorOf<Figure>(), allocator)->color = 3;
   }
-  m.address.address = static_cast<std::uint32_t>(random.Bits(32));
+  m.address.address = random.Draw<std::uint32_t>();
   m.addresses.resize(random.Below(3));
-  for (auto& a : m.addresses) a.address = static_cast<std::uint32_t>(random.Bits(32));
+  for (auto& a : m.addresses) a.address = random.Draw<std::uint32_t>();
   m.texts.resize(random.Below(4));
   for (auto& t : m.texts) Fill(random, t);
   Fill(random, m.pointee);
   m.pointer = &m.pointee;
-  for (auto& b : m.window_room) b = static_cast<std::uint8_t>(random.Bits(8));
+  for (auto& b : m.window_room) b = random.Draw<std::uint8_t>();
   m.window = ByteRange{m.window_room, m.window_room + random.Below(sizeof m.window_room + 1)};
   m.empties.resize(random.Chance(80) ? 0 : random.Below(3));
 }
@@ -301,20 +306,20 @@ void Fill(Random& random, Link& link, IAllocator* allocator) {
 }
 
 void Fill(Random& random, Settings& s) {
-  s.u1 = static_cast<std::uint32_t>(random.Bits(32));
-  s.u2 = static_cast<std::uint32_t>(random.Bits(32));
-  s.u3 = static_cast<std::uint32_t>(random.Bits(32));
-  s.u4 = static_cast<std::uint32_t>(random.Bits(32));
-  s.i1 = static_cast<std::int32_t>(random.Bits(32));
-  s.i2 = static_cast<std::int32_t>(random.Bits(32));
-  s.l1 = random.Bits(64);
+  s.u1 = random.Draw<std::uint32_t>();
+  s.u2 = random.Draw<std::uint32_t>();
+  s.u3 = random.Draw<std::uint32_t>();
+  s.u4 = random.Draw<std::uint32_t>();
+  s.i1 = random.Draw<std::int32_t>();
+  s.i2 = random.Draw<std::int32_t>();
+  s.l1 = random.Draw<std::uint64_t>();
   s.b1 = random.Chance(50);
   s.d1 = static_cast<double>(random.Bits(30)) / 3.0;
   s.s1 = random.Narrow();
   s.w1 = random.Wide();
   Fill(random, s.origin);
   s.numbers.resize(random.Below(8));
-  for (auto& n : s.numbers) n = static_cast<std::uint32_t>(random.Bits(32));
+  for (auto& n : s.numbers) n = random.Draw<std::uint32_t>();
   s.blob = random.Blob();
 }
 
@@ -501,7 +506,7 @@ class BinaryCodecTest : public ::testing::Test {
           Bytes bytes = written.bytes;
           if (damage == 1 && !bytes.empty()) bytes.resize(random.Below(bytes.size()));
           for (int k = 0; damage >= 2 && k < damage - 1 && !bytes.empty(); ++k)
-            bytes[random.Below(bytes.size())] = static_cast<std::uint8_t>(random.Bits(8));
+            bytes[random.Below(bytes.size())] = random.Draw<std::uint8_t>();
           const std::uint32_t read_flags = random.Chance(50) ? 0 : flags;
           T into_codec, into_walker;
           Random same(static_cast<std::uint32_t>(n * 31 + damage));
