@@ -429,6 +429,19 @@ class BinaryCodecTest : public ::testing::Test {
     return o;
   }
 
+  // Through the plain interface into a caller buffer, counting past its end.
+  Outcome Count(BinarySerializer* s, const void* object, const SerializationDescriptor* d,
+                std::uint32_t flags, std::uint32_t capacity) {
+    Outcome o;
+    Bytes buffer(capacity + 1, 0xA5);
+    std::uint8_t* data = buffer.data();
+    o.size = capacity;
+    IBinarySerializer* plain = s;
+    o.result = plain->Serialize({object, d}, nullptr, &data, &o.size, flags | kCountOnly);
+    o.caller = std::move(buffer);
+    return o;
+  }
+
   Outcome Size(BinarySerializer* s, const void* object, const SerializationDescriptor* d,
                std::uint32_t flags) {
     Outcome o;
@@ -497,6 +510,9 @@ class BinaryCodecTest : public ::testing::Test {
              {random.Below(full + 1), random.Below(full + 1), full, full + 5}) {
           ASSERT_EQ(Write(codec_.get(), &object, d, flags, capacity, false),
                     Write(walker_.get(), &object, d, flags, capacity, false))
+              << "capacity " << capacity;
+          ASSERT_EQ(Count(codec_.get(), &object, d, flags, capacity),
+                    Count(walker_.get(), &object, d, flags, capacity))
               << "capacity " << capacity;
         }
         if (Failed(written.result)) continue;
