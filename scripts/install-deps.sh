@@ -14,7 +14,7 @@ packages=(
   dnsmasq-base iproute2 python3 libidn-dev libc-ares-dev
   openssl nettle-dev
   libldap-dev slapd ldap-utils libnss-wrapper
-  osslsigncode gcc-mingw-w64-i686 gcc-mingw-w64-x86-64
+  osslsigncode gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 ca-certificates
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

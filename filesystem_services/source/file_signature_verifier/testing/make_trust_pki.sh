@@ -5,10 +5,12 @@
 #   root.crt          the test root (trust directory: trust/root.pem)
 #   intermediate.crt  issued by the root, issues the leaves below
 #   signer.crt        code signing              -> good*.p7, signer-chain.pem
-#   expired.crt       code signing, 2021 only   -> expired-ts.p7, expired-nots.p7
+#   expired.crt       code signing, 2021 only   -> expired-ts.p7, expired-nots.p7,
+#                                                  expired-selfts.p7 (by tsa-self)
 #   revoked.crt       code signing, revoked     -> revoked.p7; intermediate.crl
 #   server.crt        serverAuth only           -> wrong-usage.p7
 #   tsa.crt           time stamping, by the root (tsa-chain.pem)
+#   tsa-self.crt      time stamping, self-signed
 #   foreign-root.crt, foreign.crt  another root and its code signer -> foreign.p7
 #   root.crl          the root's CRL (revokes nothing)
 #   pe.exe            the unsigned image
@@ -107,6 +109,12 @@ openssl ca -config ca.cnf -name CA_int -revoke revoked.crt 2>/dev/null
 openssl ca -config ca.cnf -name CA_int -gencrl -out intermediate.crl 2>/dev/null
 openssl ca -config ca.cnf -name CA_root -gencrl -out root.crl 2>/dev/null
 
+# A time-stamping authority that chains to nothing trusted.
+key tsa-self.key
+openssl req -x509 -new -key tsa-self.key -out tsa-self.crt -days 9000 \
+  -subj "/C=DE/O=Nobody/CN=Self-signed TSA" -addext "basicConstraints=CA:FALSE" \
+  -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=critical,timeStamping"
+
 cat tsa.crt root.crt > tsa-chain.pem
 for leaf in signer expired revoked server; do cat "$leaf.crt" intermediate.crt > "$leaf-chain.pem"; done
 cat foreign.crt > foreign-chain.pem
@@ -129,6 +137,7 @@ sign signer good
 sign signer good-ts "${tsa[@]}"
 sign expired expired-ts "${tsa[@]}"
 sign expired expired-nots
+sign expired expired-selfts -TSA-certs tsa-self.crt -TSA-key tsa-self.key -TSA-time "$tsa_time"
 sign revoked revoked
 sign server wrong-usage
 sign foreign foreign

@@ -1,0 +1,275 @@
+// Signatures osslsigncode made at test time with the trust fixture's keys,
+// judged by VerifySignedData against the fixture's root, CRLs and distrust.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "filesystem_services/source/file_signature_verifier/authenticode/signature_processor.h"
+#include "filesystem_services/source/file_signature_verifier/pkcs7/authenticode_processor.h"
+#include "filesystem_services/source/file_signature_verifier/testing/signing_fixture.h"
+#include "platform/time/file_time.h"
+#include "platform/trust/trust_settings.h"
+#include "zun/rtl/testing/test_services.h"
+
+namespace zun::filesystem_services::authenticode {
+namespace {
+
+using testing::GetTrustFixture;
+using testing::ReadFileBytes;
+using Octets = std::vector<std::uint8_t>;
+
+// The authority's clock in the fixture: 2021-06-01 00:00:00 UTC.
+const std::uint64_t kTsaTime = platform::FileTimeFromUnixTime(1622505600, 0);
+
+// A verifier that answers from a list, certificate by certificate.
+class ListVerifier final : public ICertificateVerifier {
+ public:
+  std::uint32_t AddRef() override { return 1; }
+  std::uint32_t Release() override { return 1; }
+  result_t QueryInterface(iid_t, void** out) override {
+    *out = nullptr;
+    return results::kNoInterface;
+  }
+  result_t CheckCertificate(const CertificateInfo& request, CertificateStatus& status) override {
+    requests.push_back(request);
+    // The views live only during the call.
+    serials.emplace_back(request.serialNumberBegin, request.serialNumberEnd);
+    if (failure != 0) return failure;
+    const std::size_t i = requests.size() - 1;
+    status.result = answers.empty() ? CertificateStatus::kNoOpinion : answers[i % answers.size()];
+    if (i < ttls.size()) status.ttl = ttls[i];
+    return results::kOk;
+  }
+
+  std::vector<std::int32_t> answers;
+  std::vector<std::uint32_t> ttls;
+  result_t failure = 0;
+  std::vector<CertificateInfo> requests;
+  std::vector<std::u16string> serials;
+};
+
+class VerifySignedDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZUN_REQUIRE_SIGNING_TOOLS();
+    fixture_ = &GetTrustFixture();
+    platform::SetTrustDirectory(fixture_->Path("trust"));
+    platform::SetCrlDirectory(fixture_->Path("crl"));
+    platform::SetDistrustDirectory("");
+  }
+  void TearDown() override {
+    platform::SetTrustDirectory("");
+    platform::SetCrlDirectory("");
+    platform::SetDistrustDirectory("");
+  }
+
+  // The verdict on `signature`, with the results in results_.
+  result_t Verify(const Octets& signature, std::uint32_t verificationFlags = 0,
+                  ICertificateVerifier* verifier = nullptr) {
+    params_ = VerificationParams2();
+    results_ = VerificationResults2();
+    params_.verificationFlags = verificationFlags;
+    params_.certificateVerifier = verifier;
+    VerificationData data(&params_, &results_);
+    SignatureProcessor processor(&locator_);
+    return processor.VerifySignedData({signature.data(), signature.size()}, data);
+  }
+  Octets Signature(const std::string& name) const { return ReadFileBytes(fixture_->Path(name + ".p7")); }
+
+  std::string Lines() const {
+    std::string all;
+    for (const auto& line : locator_.tracer.lines()) all += std::to_string(line.level) + " " + line.text + "\n";
+    return all;
+  }
+
+  const testing::SigningFixture* fixture_ = nullptr;
+  zun::testing::TestLocator locator_;
+  VerificationParams2 params_;
+  VerificationResults2 results_;
+};
+
+TEST_F(VerifySignedDataTest, VerdictsOfTheFixtureSignatures) {
+  struct Case {
+    const char* name;
+    std::uint32_t verificationFlags;
+    result_t result;
+    std::uint32_t flags;
+  } cases[] = {
+      {"good", 0, 0, 0x5},
+      {"good-ts", 0, 0, 0x5},
+      {"foreign", 0, 1, 0x41},
+      {"expired-ts", 0, 0, 0x5},    // time-stamped inside its validity
+      {"expired-nots", 0, 1, 0x11},
+      {"revoked", 0, 1, 0x3},
+      {"revoked", verification_flags::kNoRevocationCheck, 0, 0x5},
+      {"wrong-usage", 0, 1, 0xa1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Verify(Signature(c.name), c.verificationFlags), c.result) << Lines();
+    EXPECT_EQ(results_.flags, c.flags);
+  }
+}
+
+TEST_F(VerifySignedDataTest, TrustedSignerTextsAndSigningTime) {
+  ASSERT_EQ(Verify(Signature("good-ts")), 0);
+  EXPECT_EQ(results_.displayName.view(), u"Trust Test Signer");
+  EXPECT_EQ(results_.commonName.view(), u"Trust Test Signer");
+  EXPECT_EQ(results_.organization.view(), u"Trust Test");
+  EXPECT_EQ(results_.serialNumber.view(), u"00 10");  // the reader's text of 0x1000
+  EXPECT_EQ(results_.signingTime, kTsaTime);
+  EXPECT_EQ(results_.additionalSignatureInfo.issuer.view(),
+            u"CN=Trust Test Intermediate, OU=Signing, O=Trust Test, C=DE");
+  EXPECT_EQ(results_.additionalSignatureInfo.hasThumbprint, 1u);
+  EXPECT_EQ(results_.additionalSignatureInfo.thumbprint.size(), 20u);
+  EXPECT_EQ(results_.validFrom, platform::FileTimeFromUnixTime(1577836800, 0));
+  ASSERT_EQ(Verify(Signature("good")), 0);
+  EXPECT_EQ(results_.signingTime, 0u);
+}
+
+TEST_F(VerifySignedDataTest, DistrustedIntermediate) {
+  testing::TempDir distrust;
+  std::filesystem::copy_file(fixture_->Path("intermediate.crt"), distrust.Path("x.pem"));
+  platform::SetDistrustDirectory(distrust.path());
+  EXPECT_EQ(Verify(Signature("good")), 1);
+  EXPECT_EQ(results_.flags, 0x49u);
+}
+
+// Replaces the last occurrence of `from` in `bytes` by `to` (same size).
+void ReplaceLast(Octets& bytes, const Octets& from, const Octets& to) {
+  auto it = std::find_end(bytes.begin(), bytes.end(), from.begin(), from.end());
+  ASSERT_NE(it, bytes.end());
+  std::copy(to.begin(), to.end(), it);
+}
+
+TEST_F(VerifySignedDataTest, SignerCertificateMissing) {
+  // The signer information names serial 0x1007, which no certificate has.
+  Octets signature = Signature("good");
+  ReplaceLast(signature, {0x02, 0x02, 0x10, 0x00}, {0x02, 0x02, 0x10, 0x07});
+  EXPECT_EQ(Verify(signature), 1);
+  EXPECT_EQ(results_.flags, 0xa1u);
+}
+
+TEST_F(VerifySignedDataTest, TransplantedContentIsABadDigest) {
+  // Another file's digest in SpcIndirectDataContent: the signed attributes
+  // still verify, their messageDigest no longer names the content.
+  Octets signature = Signature("good");
+  VerificationParams2 params;
+  VerificationResults2 results;
+  VerificationData data(&params, &results);
+  data.fields.parseFlags = parse_flags::kAll;
+  ASSERT_EQ(AuthenticodeProcessor::ParseSignedData({signature.data(), signature.size()}, nullptr,
+                                                   data.fields, false),
+            results::kOk);
+  Octets digest(data.fields.contentHash.value.begin(), data.fields.contentHash.value.end());
+  ASSERT_EQ(digest.size(), 32u);
+  Octets other = digest;
+  other[0] ^= 0xFF;
+  ReplaceLast(signature, digest, other);
+  EXPECT_EQ(Verify(signature), 1);
+  EXPECT_EQ(results_.flags, 0xa1u);
+}
+
+TEST_F(VerifySignedDataTest, GraftedTokenDoesNotSaveAnExpiredSigner) {
+  // The time-stamp token of another signature (same length, same
+  // authority) in place of the expired signer's own.
+  const Octets oid = {0x06, 0x0A, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x03, 0x03, 0x01};
+  Octets expired = Signature("expired-ts");
+  const Octets good = Signature("good-ts");
+  const auto at = std::find_end(expired.begin(), expired.end(), oid.begin(), oid.end());
+  const auto from = std::find_end(good.begin(), good.end(), oid.begin(), oid.end());
+  ASSERT_EQ(expired.end() - at, good.end() - from);
+  std::copy(from, good.end(), at);
+  EXPECT_EQ(Verify(expired), 1) << Lines();
+  EXPECT_EQ(results_.flags, 0x11u);
+  EXPECT_EQ(results_.signingTime, 0u);
+}
+
+TEST_F(VerifySignedDataTest, SelfSignedTimestampDoesNotSaveAnExpiredSigner) {
+  EXPECT_EQ(Verify(Signature("expired-selfts")), 1) << Lines();
+  EXPECT_EQ(results_.flags, 0x11u);
+}
+
+TEST_F(VerifySignedDataTest, FlippedSignedAttributeByte) {
+  // The SpcStatementType attribute's purpose changed from individual to
+  // commercial code signing: the encrypted digest no longer matches.
+  Octets signature = Signature("good");
+  const Octets individual = {0x06, 0x0A, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x15};
+  Octets commercial = individual;
+  commercial.back() = 0x16;
+  ReplaceLast(signature, individual, commercial);
+  EXPECT_EQ(Verify(signature), 1) << Lines();
+  EXPECT_EQ(results_.flags, 0xa1u);
+  EXPECT_NE(Lines().find("VerifyMessageDigest res = 1"), std::string::npos);
+}
+
+TEST_F(VerifySignedDataTest, CustomAnswersCombine) {
+  struct Case {
+    std::vector<std::int32_t> answers;
+    const char* signature;
+    result_t result;
+    std::uint32_t flags;
+  } cases[] = {
+      {{1, 3, 1}, "good", 0, 0xd},
+      {{3, 0, 3}, "good", 0, 0x5},    // no decision: the system's checks
+      {{0}, "foreign", 1, 0x41},     // a chain of one, without opinion
+      {{3, 2, 3}, "good", 1, 0x49},
+      {{1, 1, 1}, "foreign", 0, 0x5},  // the caller's policy replaces the system's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signature);
+    ListVerifier verifier;
+    verifier.answers = c.answers;
+    EXPECT_EQ(Verify(Signature(c.signature), 0, &verifier), c.result) << Lines();
+    EXPECT_EQ(results_.flags, c.flags);
+  }
+}
+
+TEST_F(VerifySignedDataTest, CustomRequestsAndTimeToLive) {
+  ListVerifier verifier;
+  verifier.answers = {1};
+  verifier.ttls = {0, 600, 300};
+  ASSERT_EQ(Verify(Signature("good"), 0, &verifier), 0);
+  ASSERT_EQ(verifier.requests.size(), 3u);
+  EXPECT_EQ(verifier.requests[0].certType, 0u);
+  EXPECT_EQ(verifier.requests[1].certType, 1u);
+  EXPECT_EQ(verifier.requests[2].certType, 2u);
+  EXPECT_EQ(verifier.requests[0].chainType, chain_type::Content);
+  EXPECT_EQ(verifier.serials[0], u"00 10");
+  EXPECT_EQ(results_.timeToLive, 300u);
+}
+
+TEST_F(VerifySignedDataTest, FailingVerifierGivesNineAndItsCode) {
+  ListVerifier verifier;
+  verifier.failure = ResultCode(0x80000063);
+  EXPECT_EQ(Verify(Signature("good"), 0, &verifier), ResultCode(0x80000063));
+  EXPECT_EQ(results_.flags, 9u);
+}
+
+TEST_F(VerifySignedDataTest, ExplicitlyTrustedExpiredSignerTakesTheFallBack) {
+  ListVerifier verifier;
+  verifier.answers = {3};
+  EXPECT_EQ(Verify(Signature("expired-ts"), 0, &verifier), 0) << Lines();
+  EXPECT_EQ(results_.flags, 0xdu);
+  EXPECT_EQ(results_.signingTime, kTsaTime);
+  // Both chains were asked: the signer's and the authority's.
+  bool timestampAsked = false;
+  for (const auto& request : verifier.requests) timestampAsked |= request.chainType == chain_type::Timestamp;
+  EXPECT_TRUE(timestampAsked);
+  // Without a time-stamp the expiry stands.
+  EXPECT_EQ(Verify(Signature("expired-nots"), 0, &verifier), 1);
+  EXPECT_EQ(results_.flags, 0x11u);
+}
+
+TEST_F(VerifySignedDataTest, GarbageIsAParseFailure) {
+  const Octets garbage = {0x30, 0x80, 0x01};
+  EXPECT_LT(Verify(garbage), 0);
+  EXPECT_EQ(results_.flags, 0u);
+}
+
+}  // namespace
+}  // namespace zun::filesystem_services::authenticode
