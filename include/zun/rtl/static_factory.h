@@ -66,4 +66,16 @@ constinit std::atomic<bool> StaticFactory<T>::constructed_{false};
 template <class T>
 constinit StaticFactory<T> StaticFactory<T>::instance_{};
 
+// The getter of a component that serves one class: 0 and T's factory (with
+// AddRef) for T::kClassId, 0x80000043 and null for any other id.
+template <class T>
+result_t GetOnlyFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
+  if (!factory) return results::kInvalidArgument;
+  *factory = nullptr;
+  if (class_id != T::kClassId) return results::kNotImplemented;
+  *factory = StaticFactory<T>::Get();
+  (*factory)->AddRef();
+  return results::kOk;
+}
+
 }  // namespace zun

@@ -70,12 +70,7 @@ result_t HostResolver::ResolveHost(const string_t& host, std::uint32_t timeout_m
 }
 
 result_t GetDnsClientFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  *factory = nullptr;
-  if (class_id != HostResolver::kClassId) return results::kNotImplemented;
-  *factory = StaticFactory<HostResolver>::Get();
-  (*factory)->AddRef();
-  return results::kOk;
+  return GetOnlyFactory<HostResolver>(class_id, factory);
 }
 
 }  // namespace zun::network_services::dns
