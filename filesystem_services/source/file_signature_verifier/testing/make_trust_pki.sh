@@ -12,13 +12,16 @@
 #   tsa.crt           time stamping, by the root (tsa-chain.pem)
 #   tsa-self.crt      time stamping, self-signed
 #   foreign-root.crt, foreign.crt  another root and its code signer -> foreign.p7
+#   good-cs.p7, expired-cs.p7  PKCS#9 counter-signatures by tsa.crt, made now
+#                     (counter_signature_responder.py)
 #   root.crl          the root's CRL (revokes nothing)
 #   pe.exe            the unsigned image
 #
 # Every certificate is valid from 2020 to 2045 unless said otherwise; none
-# carries AIA or CRL distribution points. Needs openssl, osslsigncode 2.6 or
-# later and x86_64-w64-mingw32-gcc. Keys live only in OUTDIR.
+# carries AIA or CRL distribution points. Needs openssl, python3, osslsigncode
+# 2.6 or later and x86_64-w64-mingw32-gcc. Keys live only in OUTDIR.
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 out="$1"
 mkdir -p "$out"
 cd "$out"
@@ -62,6 +65,10 @@ commonName = supplied
 countryName = optional
 organizationName = optional
 organizationalUnitName = optional
+[ext_root]
+basicConstraints = critical,CA:TRUE
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
 [ext_ca]
 basicConstraints = critical,CA:TRUE,pathlen:0
 keyUsage = critical,keyCertSign,cRLSign
@@ -80,11 +87,13 @@ keyUsage = critical,digitalSignature
 extendedKeyUsage = serverAuth
 CNF
 
-# root NAME SUBJECT
+# root CA NAME SUBJECT: self-signed through openssl ca, for its dates
 root() {
-  key "$1.key"
-  openssl req -x509 -new -key "$1.key" -out "$1.crt" -days 9000 -subj "$2" \
-    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+  key "$2.key"
+  openssl req -new -key "$2.key" -out "$2.csr" -subj "$3"
+  openssl ca -batch -notext -preserveDN -selfsign -config ca.cnf -name "CA_$1" -extensions ext_root \
+    -startdate "$start" -enddate "$end" -in "$2.csr" -out "$2.crt" 2>/dev/null
+  rm -f "$2.csr"
 }
 # issue CA NAME SUBJECT EXTENSIONS [START END]
 issue() {
@@ -95,8 +104,8 @@ issue() {
   rm -f "$2.csr"
 }
 
-root root "/C=DE/O=Trust Test/CN=Trust Test Root"
-root foreign-root "/C=DE/O=Elsewhere/CN=Foreign Root"
+root root root "/C=DE/O=Trust Test/CN=Trust Test Root"
+root foreign foreign-root "/C=DE/O=Elsewhere/CN=Foreign Root"
 issue root intermediate "/C=DE/O=Trust Test/OU=Signing/CN=Trust Test Intermediate" ext_ca
 issue root tsa "/C=DE/O=Trust Test/CN=Trust Test TSA" ext_tsa
 issue int signer "/C=DE/O=Trust Test/CN=Trust Test Signer" ext_signer
@@ -141,6 +150,17 @@ sign expired expired-selfts -TSA-certs tsa-self.crt -TSA-key tsa-self.key -TSA-t
 sign revoked revoked
 sign server wrong-usage
 sign foreign foreign
+
+# PKCS#9 counter-signatures from the responder of the older time-stamping
+# protocol, on loopback at a free port; its clock is now.
+python3 "$here/counter_signature_responder.py" tsa.crt tsa.key root.crt responder.port &
+responder=$!
+trap 'kill "$responder" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s responder.port ] && break; sleep 0.1; done
+url="http://127.0.0.1:$(cat responder.port)"
+sign signer good-cs -t "$url"
+sign expired expired-cs -t "$url"
+kill "$responder"
 
 mkdir -p trust crl
 cp root.crt trust/root.pem

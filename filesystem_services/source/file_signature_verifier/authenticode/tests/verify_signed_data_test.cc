@@ -107,6 +107,8 @@ TEST_F(VerifySignedDataTest, VerdictsOfTheFixtureSignatures) {
       {"revoked", 0, 1, 0x3},
       {"revoked", verification_flags::kNoRevocationCheck, 0, 0x5},
       {"wrong-usage", 0, 1, 0xa1},
+      {"good-cs", 0, 0, 0x5},       // a PKCS#9 counter-signature
+      {"expired-cs", 0, 1, 0x11},   // counter-signed now, after its validity
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +131,28 @@ TEST_F(VerifySignedDataTest, TrustedSignerTextsAndSigningTime) {
   EXPECT_EQ(results_.validFrom, platform::FileTimeFromUnixTime(1577836800, 0));
   ASSERT_EQ(Verify(Signature("good")), 0);
   EXPECT_EQ(results_.signingTime, 0u);
+}
+
+TEST_F(VerifySignedDataTest, CounterSignatureGivesItsSigningTime) {
+  const std::uint64_t before = platform::GetSystemTimeAsFileTime();
+  ASSERT_EQ(Verify(Signature("good-cs")), 0) << Lines();
+  // Made when the fixture was, by the responder's clock.
+  EXPECT_GT(results_.signingTime, platform::FileTimeFromUnixTime(1700000000, 0));
+  EXPECT_LE(results_.signingTime, before);
+}
+
+TEST_F(VerifySignedDataTest, OsslsigncodeAgreesOnWhichPass) {
+  const std::string crls = fixture_->Path("crls.pem");
+  ASSERT_EQ(testing::RunCommand("cat '" + fixture_->Path("crl") + "'/*.pem > '" + crls + "'"), 0);
+  for (const char* name : {"good", "good-ts", "good-cs", "foreign", "expired-ts", "expired-nots",
+                           "revoked", "wrong-usage", "expired-selfts"}) {
+    SCOPED_TRACE(name);
+    const std::string root = fixture_->Path("root.crt");
+    const int theirs = testing::RunCommand(
+        "osslsigncode verify -CAfile '" + root + "' -TSA-CAfile '" + root + "' -CRLfile '" + crls +
+        "' -ignore-cdp -in '" + fixture_->Path(std::string(name) + ".exe") + "' >/dev/null 2>&1");
+    EXPECT_EQ(Verify(Signature(name)) == 0, theirs == 0);
+  }
 }
 
 TEST_F(VerifySignedDataTest, DistrustedIntermediate) {
@@ -174,19 +198,58 @@ TEST_F(VerifySignedDataTest, TransplantedContentIsABadDigest) {
   EXPECT_EQ(results_.flags, 0xa1u);
 }
 
+// Adds `delta` to the length of every DER element of `bytes[begin, end)` whose
+// content holds `at`; each such length keeps its number of octets.
+void AdjustEnclosingLengths(Octets& bytes, std::size_t begin, std::size_t end, std::size_t at,
+                            std::ptrdiff_t delta) {
+  std::size_t pos = begin;
+  while (pos + 2 <= end) {
+    const std::uint8_t tag = bytes[pos];
+    std::size_t lengthAt = pos + 1;
+    std::size_t octets = 0, length = bytes[lengthAt];
+    if (length & 0x80) {
+      octets = length & 0x7F;
+      length = 0;
+      for (std::size_t i = 0; i < octets; ++i) length = (length << 8) | bytes[lengthAt + 1 + i];
+    }
+    const std::size_t content = lengthAt + 1 + octets;
+    const std::size_t next = content + length;
+    if (content <= at && at < next) {
+      const std::size_t adjusted = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(length) + delta);
+      if (octets == 0) {
+        bytes[lengthAt] = static_cast<std::uint8_t>(adjusted);
+      } else {
+        for (std::size_t i = 0; i < octets; ++i) {
+          bytes[lengthAt + octets - i] = static_cast<std::uint8_t>(adjusted >> (8 * i));
+        }
+      }
+      if (tag & 0x20) AdjustEnclosingLengths(bytes, content, next, at, delta);
+      return;
+    }
+    pos = next;
+  }
+}
+
 TEST_F(VerifySignedDataTest, GraftedTokenDoesNotSaveAnExpiredSigner) {
-  // The time-stamp token of another signature (same length, same
-  // authority) in place of the expired signer's own.
+  // The time-stamp token of another signature (same authority, same time)
+  // in place of the expired signer's own: the last attribute of both.
   const Octets oid = {0x06, 0x0A, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x03, 0x03, 0x01};
   Octets expired = Signature("expired-ts");
   const Octets good = Signature("good-ts");
   const auto at = std::find_end(expired.begin(), expired.end(), oid.begin(), oid.end());
   const auto from = std::find_end(good.begin(), good.end(), oid.begin(), oid.end());
-  ASSERT_EQ(expired.end() - at, good.end() - from);
-  std::copy(from, good.end(), at);
+  ASSERT_NE(at, expired.end());
+  ASSERT_NE(from, good.end());
+  const std::size_t offset = static_cast<std::size_t>(at - expired.begin());
+  const std::ptrdiff_t delta = (good.end() - from) - (expired.end() - at);
+  AdjustEnclosingLengths(expired, 0, expired.size(), offset, delta);
+  expired.resize(offset);
+  expired.insert(expired.end(), from, good.end());
   EXPECT_EQ(Verify(expired), 1) << Lines();
   EXPECT_EQ(results_.flags, 0x11u);
   EXPECT_EQ(results_.signingTime, 0u);
+  // The grafted token was read, and refused.
+  EXPECT_NE(Lines().find("timestamp is not valid, its time is not used"), std::string::npos);
 }
 
 TEST_F(VerifySignedDataTest, SelfSignedTimestampDoesNotSaveAnExpiredSigner) {

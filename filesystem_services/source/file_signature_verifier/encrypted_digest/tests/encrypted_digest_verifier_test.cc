@@ -262,7 +262,8 @@ TEST_F(EncryptedDigest, KeysAndBlocksOpensslRefuses) {
 TEST_F(RealSignatures, WithoutItsOpensslFunctionsNoVerdictIsGiven) {
   const auto& fixture = testing::GetSigningFixture();
   const Octets key = PublicKeyOf(fixture.Path("signer.crt"));
-  Read(fixture.Read("pe64-sha256.p7"));
+  const Octets signature = fixture.Read("pe64-sha256.p7");  // the fields point into it
+  Read(signature);
   openssl::testing::ScopedEmptyEntries seam;
   seam.Empty(&openssl::CryptoFunctions::RSA_public_decrypt);
   EXPECT_EQ(VerifySigner(key), results::kNotSupported);
