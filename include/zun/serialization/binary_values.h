@@ -3,8 +3,10 @@
 // narrow and wide strings, byte vectors and byte ranges.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "zun/rtl/string.h"
 #include "zun/serialization/binary_bytes.h"
@@ -28,7 +30,22 @@ inline result_t WriteWide(BinaryOutput& out, const wstring_t& text, bool stream)
   // Room for every unit at its longest: encoded in place.
   if (out.HasRoom(3 * n + 1)) {
     std::uint8_t* p = out.data + out.size;
-    for (char16_t unit : text) {
+    const char16_t* units = text.data();
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four units below 0x80 at a time: each is its own byte.
+      for (; i + 4 <= n; i += 4, p += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, units + i, sizeof four);
+        if (four & 0xFF80FF80FF80FF80u) break;
+        p[0] = static_cast<std::uint8_t>(four);
+        p[1] = static_cast<std::uint8_t>(four >> 16);
+        p[2] = static_cast<std::uint8_t>(four >> 32);
+        p[3] = static_cast<std::uint8_t>(four >> 48);
+      }
+    }
+    for (; i < n; ++i) {
+      const char16_t unit = units[i];
       if (unit < 0x80) {
         *p++ = static_cast<std::uint8_t>(unit);
       } else {

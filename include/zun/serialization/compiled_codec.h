@@ -373,10 +373,33 @@ struct Field {
     std::uint32_t count = 0, element_size = 0;
     if (result_t r = ops.get_count(container, &count); Failed(r)) return r;
     if (result_t r = ops.element_size(&element_size); Failed(r)) return r;
-    if (result_t r = out.AppendVlq(count); Failed(r)) return r;
+    std::uint32_t i = 0;
+    bool counted = false;
+    if constexpr (Element::kFixedBytes > 0) {
+      // Fixed elements side by side: written in one pass while the output
+      // has room for the next at its longest (none can fail, each takes a
+      // byte); the rest, near the end of a caller's buffer, one by one.
+      const std::uint32_t stride = ops.contiguous_stride;
+      void* first = nullptr;
+      if (stride != 0 && count != 0 && out.HasRoom(kMaxVlq32) &&
+          Succeeded(ops.get_element(container, 0, &first))) {
+        std::uint8_t* at = out.data + out.size;
+        const std::uint8_t* const end = out.data + out.capacity;
+        at += EncodeVlq(count, at);
+        counted = true;
+        const auto* element = static_cast<const std::uint8_t*>(first);
+        for (; i < count && end - at >= Element::kFixedBytes; ++i, element += stride)
+          Element::WriteFixed(element, at);
+        out.size = static_cast<std::uint32_t>(at - out.data);
+        if (i == count) return results::kOk;
+      }
+    }
+    if (!counted) {
+      if (result_t r = out.AppendVlq(count); Failed(r)) return r;
+    }
     const std::uint32_t outer_index = call.walk->element_index;
     result_t r = results::kOk;
-    for (std::uint32_t i = 0; i < count && Succeeded(r); ++i) {
+    for (; i < count && Succeeded(r); ++i) {
       void* item = nullptr;
       r = ops.get_element(container, i, &item);
       call.walk->element_index = i;

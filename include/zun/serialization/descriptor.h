@@ -79,6 +79,10 @@ struct ContainerOperations {
   // 0 and the element type's descriptor, or null and 0x8000004c.
   result_t (*element_descriptor)(const SerializationDescriptor** out);
   result_t (*element_size)(std::uint32_t* out);
+  // The distance between elements when they lie one after the other from
+  // element 0 (std::vector, fixed arrays), so that a codec may walk them
+  // without a call per element; 0 when they may not.
+  std::uint32_t contiguous_stride = 0;
 };
 
 // One row of a field table. A table ends with the row whose flags are

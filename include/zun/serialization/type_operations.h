@@ -147,12 +147,12 @@ template <class E>
 inline constexpr ContainerOperations kVectorOperations{
     &container_detail::Vector<E>::Resize, &container_detail::Vector<E>::GetCount,
     &container_detail::Vector<E>::GetElement, &container_detail::ElementDescriptor<E>,
-    &container_detail::ElementSize<E>};
+    &container_detail::ElementSize<E>, sizeof(E)};
 
 template <class E, std::uint32_t N>
 inline constexpr ContainerOperations kArrayOperations{
     &container_detail::Array<E, N>::Resize, &container_detail::Array<E, N>::GetCount,
     &container_detail::Array<E, N>::GetElement, &container_detail::ElementDescriptor<E>,
-    &container_detail::ElementSize<E>};
+    &container_detail::ElementSize<E>, sizeof(E)};
 
 }  // namespace zun
