@@ -111,6 +111,8 @@ void DnsClientRoad(const Module& module, HostServices& services, Steps& steps);
 void FileHasherRoad(const Module& module, HostServices& services, Steps& steps);
 // A TLS server and client session through the module, talking through memory.
 void SecureLogicRoad(const Module& module, HostServices& services, Steps& steps);
+// The packed IO factory opens a plain stream.
+void PackedIoRoad(const Module& module, HostServices& services, Steps& steps);
 // A real file opened through the module's file factory over host objects.
 void HostObjectsRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 

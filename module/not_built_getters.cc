@@ -28,6 +28,5 @@ ZUN_NOT_BUILT(NetworkCategoryModule::GetObjectFactory)
 ZUN_NOT_BUILT(NetworkInfoModule::GetObjectFactory)
 ZUN_NOT_BUILT(ProfileEnumeratorModule::GetObjectFactory)
 ZUN_NOT_BUILT(zunGetObjectFactory_HardwareInfo)
-ZUN_NOT_BUILT(PackedIoModule::GetObjectFactory)
 
 }  // namespace zun::module

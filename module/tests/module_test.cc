@@ -75,7 +75,8 @@ const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0xa126b8e4,
                                        0x10594d35,
                                        0xfdff45e2,
-                                       0xd7eb7d14};
+                                       0xd7eb7d14,
+                                       0xf8a6f064};
 
 // Served only to a locator that offers the host's object system: without one
 // the getter answers a failure of its own, not "not implemented".

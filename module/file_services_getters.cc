@@ -1,0 +1,13 @@
+// Getters of the file services.
+#include "filesystem_services/source/packed_io/packed_io_factory.h"
+#include "module/component_getters.h"
+
+namespace zun::module {
+
+// The packed IO factory (0xf8a6f064); it compares its id itself.
+result_t PackedIoModule::GetObjectFactory(IServiceLocator*, clsid_t class_id,
+                                          IObjectFactory** factory) {
+  return filesystem_services::GetPackedIoFactory(class_id, factory);
+}
+
+}  // namespace zun::module
