@@ -60,15 +60,21 @@ result_t SignatureProcessor::BuildCertificateStore(std::size_t signerIndex,
   if (!LoadCryptFunctions()) {
     return TraceErrorToTracer(tracer, ResultCode(0x80010100), "cannot create certificate context");
   }
-  auto create = [&](std::size_t i) {
-    return platform::CertCreateCertificateContext(kAsnEncoding, certificates[i].data(),
-                                                  certificates[i].size());
+  // A certificate OpenSSL cannot read counts as absent, never as trusted.
+  auto create = [&](std::size_t i) -> const platform::CertContext* {
+    const platform::CertContext* context =
+        certificates[i].empty() ? nullptr
+                                : platform::CertCreateCertificateContext(
+                                      kAsnEncoding, certificates[i].data(), certificates[i].size());
+    if (context == nullptr) {
+      ZUN_TRACE_NOTICE(tracer) << kCryptTag << "cannot create certificate context of certificate "
+                               << static_cast<std::uint64_t>(i) << ", taken as absent: "
+                               << platform::GetLastError();
+    }
+    return context;
   };
   if (n == 1) {
     internal.certContextToCheck = create(0);
-    if (internal.certContextToCheck == nullptr) {
-      return SystemFailure(locator(), results::kUnexpected, "cannot create certificate context");
-    }
   } else {
     internal.store = platform::CertOpenStore(platform::kCertStoreProvMemory, kAsnEncoding, 0,
                                              platform::kCertStoreCreateNewFlag, nullptr);
@@ -76,10 +82,8 @@ result_t SignatureProcessor::BuildCertificateStore(std::size_t signerIndex,
       return SystemFailure(locator(), results::kUnexpected, "cannot open certificate store");
     }
     for (std::size_t i = 0; i < n; ++i) {
-      const platform::CertContext* context = certificates[i].empty() ? nullptr : create(i);
-      if (context == nullptr) {
-        return SystemFailure(locator(), results::kUnexpected, "cannot create certificate context");
-      }
+      const platform::CertContext* context = create(i);
+      if (context == nullptr) continue;
       if (!platform::CertAddCertificateContextToStore(internal.store, context,
                                                       platform::kCertStoreAddNewer, nullptr) &&
           platform::GetLastError() != platform::kCryptEExists) {
@@ -103,7 +107,9 @@ result_t SignatureProcessor::BuildCertificateStore(std::size_t signerIndex,
     }
   }
   if (internal.certContextToCheck == nullptr) {
-    return TraceErrorToTracer(tracer, results::kUnexpected, "no certificate context to check");
+    // The signer's certificate is unusable: the verdict of a missing signer.
+    ZUN_TRACE_NOTICE(tracer) << kCryptTag << "no certificate context to check";
+    return results::kFalse;
   }
   return results::kOk;
 }
@@ -237,7 +243,10 @@ result_t SignatureProcessor::VerifyCertificate(std::size_t signerIndex, std::siz
                          << static_cast<std::uint64_t>(timestampIndex)
                          << (identificationError ? ", timestamp certificate identification error found previously" : "");
   InternalData internal(data);
-  if (result_t r = BuildCertificateStore(signerIndex, timestampIndex, internal); Failed(r)) return r;
+  if (result_t r = BuildCertificateStore(signerIndex, timestampIndex, internal); r != results::kOk) {
+    if (r == results::kFalse) data.results->flags = 0xa1;
+    return Failed(r) ? r : results::kOk;
+  }
   ZUN_TRACE_DETAIL(tracer) << kCryptTag << "SignatureProcessor::VerifyCertificate BuildCertificateStore() succeeded";
   TraceCertContext(tracer, internal.certContextToCheck, "internalData.certContextToCheck");
   TraceCertContext(tracer, internal.certContextTimestamp, "internalData.certContextTimestamp");

@@ -77,6 +77,8 @@ class SignatureProcessor {
   IServiceLocator* locator() const noexcept { return locator_.get(); }
 
   // ---- The steps, each as its own unit ----
+  // 1 when the signer's certificate cannot be read (the others are then
+  // taken as absent).
   result_t BuildCertificateStore(std::size_t signerIndex, std::size_t timestampIndex,
                                  InternalData& internal);
   result_t BuildCertificateChain(InternalData& internal, const platform::CertContext* context,

@@ -79,10 +79,11 @@ result_t SignatureProcessor::VerifySignedData(ByteView signature, VerificationDa
   for (std::size_t i = 0; i < n; ++i) {
     issuers.emplace_back();
     serials.emplace_back();
-    if (result_t r = AuthenticodeProcessor::ParseCertificate(fields.certificates[i], issuers.back(),
-                                                            tracer, serials.back());
-        Failed(r)) {
-      return r;
+    // One that cannot be read names no signer: it counts as absent.
+    if (Failed(AuthenticodeProcessor::ParseCertificate(fields.certificates[i], issuers.back(), tracer,
+                                                       serials.back()))) {
+      issuers.back().clear();
+      serials.back().clear();
     }
   }
   auto find = [&](const wstring_t& issuer, const wstring_t& serial) {

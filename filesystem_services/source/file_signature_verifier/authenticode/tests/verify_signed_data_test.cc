@@ -328,6 +328,39 @@ TEST_F(VerifySignedDataTest, ExplicitlyTrustedExpiredSignerTakesTheFallBack) {
   EXPECT_EQ(results_.flags, 0x11u);
 }
 
+// The first certificate of `signature` and the offset it starts at.
+std::size_t FirstCertificate(const Octets& signature) {
+  VerificationParams2 params;
+  VerificationResults2 results;
+  VerificationData data(&params, &results);
+  data.fields.parseFlags = parse_flags::kAll;
+  EXPECT_EQ(AuthenticodeProcessor::ParseSignedData({signature.data(), signature.size()}, nullptr,
+                                                   data.fields, false),
+            results::kOk);
+  return static_cast<std::size_t>(data.fields.certificates.front().data() - signature.data());
+}
+
+TEST_F(VerifySignedDataTest, UnreadableCertificatesCountAsAbsent) {
+  // An extra element among the certificates that no one reads as one.
+  Octets signature = Signature("good");
+  const std::size_t at = FirstCertificate(signature);
+  const Octets bogus = {0x30, 0x03, 0x02, 0x01, 0x00};
+  AdjustEnclosingLengths(signature, 0, signature.size(), at, static_cast<std::ptrdiff_t>(bogus.size()));
+  signature.insert(signature.begin() + static_cast<std::ptrdiff_t>(at), bogus.begin(), bogus.end());
+  EXPECT_EQ(Verify(signature), 0) << Lines();
+  EXPECT_EQ(results_.flags, 0x5u);
+  // The signer's own certificate broken inside: no signer, not a failure.
+  signature = Signature("good");
+  std::string der;
+  testing::RunCommand("openssl x509 -outform DER -in '" + fixture_->Path("signer.crt") + "'", &der);
+  const Octets signerDer(der.begin(), der.end());
+  const auto signer = std::search(signature.begin(), signature.end(), signerDer.begin(), signerDer.end());
+  ASSERT_NE(signer, signature.end());
+  signer[4] ^= 0x04;  // the TBSCertificate's tag
+  EXPECT_EQ(Verify(signature), 1) << Lines();
+  EXPECT_EQ(results_.flags, 0xa1u);
+}
+
 TEST_F(VerifySignedDataTest, GarbageIsAParseFailure) {
   const Octets garbage = {0x30, 0x80, 0x01};
   EXPECT_LT(Verify(garbage), 0);
