@@ -27,6 +27,5 @@ ZUN_NOT_BUILT(ProxyModule::GetObjectFactory)
 ZUN_NOT_BUILT(NetworkCategoryModule::GetObjectFactory)
 ZUN_NOT_BUILT(NetworkInfoModule::GetObjectFactory)
 ZUN_NOT_BUILT(ProfileEnumeratorModule::GetObjectFactory)
-ZUN_NOT_BUILT(zunGetObjectFactory_HardwareInfo)
 
 }  // namespace zun::module
