@@ -208,6 +208,18 @@ std::unique_ptr<CertChainContext> Build(const CertContext* certificate,
     for (std::size_t i = simple.elements.size(); i < errors.bits.size(); ++i) {
       simple.elements.back().errorStatus |= errors.bits[i];
     }
+    // OpenSSL takes no certificate that is not a CA as an issuer: one of the
+    // same name among the untrusted ones was refused for its role.
+    if (CertChainElement& last = simple.elements.back();
+        last.errorStatus & kCertTrustIsPartialChain) {
+      const X509_NAME* wanted = Crypto().X509_get_issuer_name(last.certificate->certificate);
+      for (const CertContext* context : untrusted) {
+        if (Crypto().X509_NAME_cmp(Crypto().X509_get_subject_name(context->certificate), wanted) == 0 &&
+            Crypto().X509_check_ca(context->certificate) == 0) {
+          last.errorStatus |= kCertTrustInvalidBasicConstraints;
+        }
+      }
+    }
     if (endTime != nullptr &&
         (*endTime < certificate->notBefore || *endTime > certificate->notAfter)) {
       simple.elements.front().errorStatus |= kCertTrustIsNotTimeValid;
@@ -284,9 +296,9 @@ bool CertVerifyCertificateChainPolicy(std::uintptr_t policy, const CertChainCont
   } kOrder[] = {
       {kCertTrustIsExplicitDistrust, 0x800B0111},
       {kCertTrustIsNotSignatureValid, 0x80096004},
+      {kCertTrustInvalidBasicConstraints, 0x800B0103},
       {kCertTrustIsPartialChain, 0x800B010A},
       {kCertTrustIsUntrustedRoot, 0x800B0109},
-      {kCertTrustInvalidBasicConstraints, 0x800B0103},
       {kCertTrustPathLengthExceeded, 0x800B0104},
       {kCertTrustHasNotSupportedCriticalExt, 0x800B0105},
       {kCertTrustOtherError, 0x800B010B},

@@ -90,8 +90,8 @@ struct CertChainPolicyStatus {
 // (1.3.6.1.5.5.7.3.3) of an end certificate with an extended key usage;
 // AUTHENTICODE_TS wants time stamping (1.3.6.1.5.5.7.3.8) there. The codes,
 // most serious first: 0x800B0111 a certificate of the distrust directory,
-// 0x80096004 a bad certificate signature, 0x800B010A a missing issuer,
-// 0x800B0109 no trusted root, 0x800B0103 an issuer that is not a CA,
+// 0x80096004 a bad certificate signature, 0x800B0103 an issuer that is not
+// a CA, 0x800B010A a missing issuer, 0x800B0109 no trusted root,
 // 0x800B0104 a path length exceeded, 0x800B0105 an unknown critical
 // extension, 0x800B010B any other failure, 0x800B0110 the wrong usage,
 // 0x800B0101 expired or not yet valid. False (last error 87) for an unknown

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/trust/cert_revocation.h"
@@ -129,6 +130,82 @@ TEST_F(CertChainTest, BadCertificateSignature) {
   CertChainPolicyStatus status;
   ASSERT_TRUE(CertVerifyCertificateChainPolicy(kCertChainPolicyAuthenticode, chain_, &para, &status));
   EXPECT_EQ(status.dwError, 0x80096004u);
+}
+
+TEST_F(CertChainTest, OpensslDefaultLocationsByDefault) {
+  Add("intermediate");
+  SetTrustDirectory("");
+  filesystem_services::testing::TempDir empty;
+  const char* file = std::getenv("SSL_CERT_FILE");
+  const char* dir = std::getenv("SSL_CERT_DIR");
+  const std::string savedFile = file ? file : "", savedDir = dir ? dir : "";
+  ::setenv("SSL_CERT_FILE", fixture_->Path("root.crt").c_str(), 1);
+  ::setenv("SSL_CERT_DIR", empty.path().c_str(), 1);
+  EXPECT_EQ(Verdict("signer"), 0u);
+  ::setenv("SSL_CERT_FILE", fixture_->Path("foreign-root.crt").c_str(), 1);
+  EXPECT_EQ(Verdict("signer"), 0x800B010Au);
+  file ? ::setenv("SSL_CERT_FILE", savedFile.c_str(), 1) : ::unsetenv("SSL_CERT_FILE");
+  dir ? ::setenv("SSL_CERT_DIR", savedDir.c_str(), 1) : ::unsetenv("SSL_CERT_DIR");
+}
+
+// Certificates issued for the test by the fixture's keys.
+class IssuedChainTest : public CertChainTest {
+ protected:
+  // NAME.crt issued by ISSUER (a fixture name or one made here) with the
+  // extensions EXT, in the test's directory.
+  void Issue(const std::string& name, const std::string& issuer, const std::string& ext) {
+    const auto path = [&](const std::string& n, const char* suffix) {
+      const std::string here = dir_.Path(n + suffix);
+      return std::filesystem::exists(here) ? here : fixture_->Path(n + suffix);
+    };
+    const std::string command =
+        "cd '" + dir_.path() + "' && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " +
+        name + ".key 2>/dev/null && openssl req -new -key " + name + ".key -subj '/CN=" + name +
+        "' -out " + name + ".csr && printf '" + ext + "\n' > " + name +
+        ".ext && openssl x509 -req -in " + name + ".csr -CA '" + path(issuer, ".crt") + "' -CAkey '" +
+        path(issuer, ".key") + "' -set_serial 7 -days 30 -extfile " + name + ".ext -out " + name +
+        ".crt 2>/dev/null";
+    ASSERT_EQ(filesystem_services::testing::RunCommand(command), 0) << name;
+    const auto der = testing::CertificateDer(dir_.Path(name + ".crt"));
+    const CertContext* context = CertCreateCertificateContext(kX509AsnEncoding, der.data(), der.size());
+    ASSERT_NE(context, nullptr);
+    contexts_.push_back(context);
+    ASSERT_TRUE(CertAddCertificateContextToStore(store_, context, kCertStoreAddAlways, nullptr));
+    last_ = context;
+  }
+  std::uint32_t VerdictOfLast() {
+    CertFreeCertificateChain(chain_);
+    chain_ = nullptr;
+    EXPECT_TRUE(CertGetCertificateChain(nullptr, last_, nullptr, store_, nullptr, 0, nullptr, &chain_));
+    CertChainPolicyPara para;
+    CertChainPolicyStatus status;
+    EXPECT_TRUE(CertVerifyCertificateChainPolicy(kCertChainPolicyAuthenticode, chain_, &para, &status));
+    return status.dwError;
+  }
+
+  filesystem_services::testing::TempDir dir_;
+  const CertContext* last_ = nullptr;
+};
+
+TEST_F(IssuedChainTest, IssuerThatIsNoCa) {
+  Add("intermediate");
+  Add("signer");
+  Issue("under-leaf", "signer", "extendedKeyUsage=codeSigning");
+  EXPECT_EQ(VerdictOfLast(), 0x800B0103u);
+}
+
+TEST_F(IssuedChainTest, PathLengthExceeded) {
+  // The intermediate allows no CA below it.
+  Add("intermediate");
+  Issue("sub-ca", "intermediate", "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign");
+  Issue("deep-leaf", "sub-ca", "extendedKeyUsage=codeSigning");
+  EXPECT_EQ(VerdictOfLast(), 0x800B0104u);
+}
+
+TEST_F(IssuedChainTest, UnknownCriticalExtension) {
+  Add("intermediate");
+  Issue("odd-leaf", "intermediate", "extendedKeyUsage=codeSigning\n1.2.3.4=critical,DER:05:00");
+  EXPECT_EQ(VerdictOfLast(), 0x800B0105u);
 }
 
 class RevocationTest : public TrustTest {

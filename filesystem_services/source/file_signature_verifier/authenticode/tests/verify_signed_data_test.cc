@@ -163,6 +163,13 @@ TEST_F(VerifySignedDataTest, DistrustedIntermediate) {
   EXPECT_EQ(results_.flags, 0x49u);
 }
 
+// `signature` read as the processor reads it.
+result_t Parsed(const Octets& signature, SignedDataFields& fields) {
+  fields.parseFlags = parse_flags::kAll;
+  return AuthenticodeProcessor::ParseSignedData({signature.data(), signature.size()}, nullptr,
+                                                fields, false);
+}
+
 // Replaces the last occurrence of `from` in `bytes` by `to` (same size).
 void ReplaceLast(Octets& bytes, const Octets& from, const Octets& to) {
   auto it = std::find_end(bytes.begin(), bytes.end(), from.begin(), from.end());
@@ -182,14 +189,9 @@ TEST_F(VerifySignedDataTest, TransplantedContentIsABadDigest) {
   // Another file's digest in SpcIndirectDataContent: the signed attributes
   // still verify, their messageDigest no longer names the content.
   Octets signature = Signature("good");
-  VerificationParams2 params;
-  VerificationResults2 results;
-  VerificationData data(&params, &results);
-  data.fields.parseFlags = parse_flags::kAll;
-  ASSERT_EQ(AuthenticodeProcessor::ParseSignedData({signature.data(), signature.size()}, nullptr,
-                                                   data.fields, false),
-            results::kOk);
-  Octets digest(data.fields.contentHash.value.begin(), data.fields.contentHash.value.end());
+  SignedDataFields fields;
+  ASSERT_EQ(Parsed(signature, fields), results::kOk);
+  Octets digest(fields.contentHash.value.begin(), fields.contentHash.value.end());
   ASSERT_EQ(digest.size(), 32u);
   Octets other = digest;
   other[0] ^= 0xFF;
@@ -289,6 +291,7 @@ TEST_F(VerifySignedDataTest, CustomAnswersCombine) {
     verifier.answers = c.answers;
     EXPECT_EQ(Verify(Signature(c.signature), 0, &verifier), c.result) << Lines();
     EXPECT_EQ(results_.flags, c.flags);
+    EXPECT_EQ(results_.timeToLive, 0u);  // no answer said one
   }
 }
 
@@ -328,16 +331,11 @@ TEST_F(VerifySignedDataTest, ExplicitlyTrustedExpiredSignerTakesTheFallBack) {
   EXPECT_EQ(results_.flags, 0x11u);
 }
 
-// The first certificate of `signature` and the offset it starts at.
+// The offset of the first certificate of `signature`.
 std::size_t FirstCertificate(const Octets& signature) {
-  VerificationParams2 params;
-  VerificationResults2 results;
-  VerificationData data(&params, &results);
-  data.fields.parseFlags = parse_flags::kAll;
-  EXPECT_EQ(AuthenticodeProcessor::ParseSignedData({signature.data(), signature.size()}, nullptr,
-                                                   data.fields, false),
-            results::kOk);
-  return static_cast<std::size_t>(data.fields.certificates.front().data() - signature.data());
+  SignedDataFields fields;
+  EXPECT_EQ(Parsed(signature, fields), results::kOk);
+  return static_cast<std::size_t>(fields.certificates.front().data() - signature.data());
 }
 
 TEST_F(VerifySignedDataTest, UnreadableCertificatesCountAsAbsent) {
