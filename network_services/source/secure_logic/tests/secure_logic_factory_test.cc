@@ -7,6 +7,7 @@
 
 #include "network_services/source/openssl_binding/binding_testing.h"
 #include "network_services/source/secure_logic/tests/secure_harness_support.h"
+#include "zun/rtl/internal_check.h"
 #include "zun/rtl/live_objects.h"
 
 namespace zun::network_services::secure_logic::testing {
@@ -248,6 +249,48 @@ TEST(SecureSessionRanges, OperationsRefuseRangesThatAreNoRanges) {
   ASSERT_TRUE(Give(client.get(), std::string(64, 'G')));
   EXPECT_EQ(client->Handshake(), secure_results::kTlsError);
   EXPECT_EQ(client->Write(ByteRangeOf(std::string("x"))), secure_results::kTlsError);
+}
+
+int g_checks = 0;
+
+// OpenSSL's lengths are ints: a longer range is reported and refused, never
+// handed on as a negative length (nothing of it is read).
+TEST(SecureSessionRanges, RangesOverTwoGigabytesAreRefused) {
+  const TestPki& pki = Pki();
+  SecureHarness harness;
+  InterfacePtr<ISecureSession> client;
+  ASSERT_EQ(harness.CreateClient(ClientSettings(pki.authority), &client), 0);
+  std::uint8_t byte = 0;
+  auto* end = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(&byte) + 0x80000000u);
+  const auto previous = platform::SetInternalCheckHook([](const char*, int) { ++g_checks; });
+  EXPECT_EQ(client->PutNetworkInput({&byte, end}), results::kInvalidArgument);
+  EXPECT_EQ(client->Write({&byte, end}), results::kInvalidArgument);
+  ByteRange buffer{&byte, end};
+  EXPECT_EQ(client->GetNetworkOutput(&buffer), results::kInvalidArgument);
+  EXPECT_EQ(client->Read(&buffer), results::kInvalidArgument);
+  platform::SetInternalCheckHook(previous);
+  EXPECT_EQ(buffer.end, end);
+  EXPECT_EQ(g_checks, 1);  // one site, reported once
+  // Exactly 0x7FFFFFFF is a length OpenSSL takes; nothing is waiting.
+  ByteRange largest{&byte, end - 1};
+  EXPECT_EQ(client->GetNetworkOutput(&largest), 0);
+  EXPECT_EQ(largest.end, &byte);
+}
+
+// Input the memory BIO does not take whole is reported in the check form and
+// answered with 0x80000041.
+TEST(SecureSessionRanges, InputNotTakenIsTracedAndRefused) {
+  const TestPki& pki = Pki();
+  SecureHarness harness;
+  InterfacePtr<ISecureSession> client;
+  ASSERT_EQ(harness.CreateClient(ClientSettings(pki.authority), &client), 0);
+  openssl::testing::ScopedEmptyEntries some;
+  some.Empty(&openssl::CryptoFunctions::BIO_write);
+  EXPECT_EQ(client->PutNetworkInput(ByteRangeOf(std::string("bytes"))), results::kOutOfMemory);
+  const std::string line = harness.services.tracer.last();
+  EXPECT_NE(line.find("secure_session"), std::string::npos) << line;
+  EXPECT_NE(line.find("static_cast<size_t>(sslRes) == networkIn.size()"), std::string::npos) << line;
+  EXPECT_EQ(harness.Errors(), 1);
 }
 
 }  // namespace
