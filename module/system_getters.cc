@@ -4,6 +4,7 @@
 #include "filesystem_services/source/file_sha256_hasher/file_sha256_hasher.h"
 #include "key_value_storage/factories/factory_getter.h"
 #include "network_services/source/dns/dns_client/host_resolver.h"
+#include "network_services/source/dns/resolver/reverse_lookuper.h"
 #include "remoting/source/factories/module_ps_factory_table.h"
 #include "remoting/source/host_objects/file_io_proxy_getter.h"
 #include "remoting/source/network_ps/proxy_mail_metainfo_getter.h"
@@ -46,6 +47,12 @@ result_t GetFileMd5HasherFactory(IServiceLocator*, clsid_t class_id, IObjectFact
 result_t GetObjectFactory_KeyValueStorage(IServiceLocator*, clsid_t class_id,
                                           IObjectFactory** factory) {
   return data_storage::GetKeyValueStorageFactory(class_id, factory);
+}
+
+// The system's resolvers: ForwardResolver and ReverseLookuper.
+result_t GetObjectFactory_DnsResolver(IServiceLocator*, clsid_t class_id,
+                                      IObjectFactory** factory) {
+  return network_services::dns::GetResolverFactory(class_id, factory);
 }
 
 result_t GetObjectFactory_storage(IServiceLocator* locator, clsid_t class_id,

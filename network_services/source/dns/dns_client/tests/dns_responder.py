@@ -9,6 +9,7 @@ hexadecimal, on a line of its own. Standard library only.
 import socket
 import struct
 import sys
+import threading
 
 A, CNAME, AAAA = 1, 5, 28
 
@@ -113,6 +114,15 @@ def servfail_a(ident, question, qname, qtype):
     return [response(ident, question, [record(QNAME, AAAA, 300, IPV6_9)])]
 
 
+def servfail(ident, question, qname, qtype):
+    return [response(ident, question, [], rcode=2)]
+
+
+# Answers of these modes are sent after DELAY_S, from a timer thread, so the
+# responder goes on reading queries meanwhile.
+DELAY_S = 0.4
+DELAYED = {"delayed"}
+
 MODES = {
     "normal": normal,
     "cname": cname,
@@ -124,6 +134,8 @@ MODES = {
     "off-chain": off_chain,
     "silent": silent,
     "servfail-a": servfail_a,
+    "servfail": servfail,
+    "delayed": normal,
 }
 
 
@@ -134,8 +146,16 @@ def main():
     while True:
         query, peer = sock.recvfrom(512)
         print(query.hex(), flush=True)
-        for datagram in mode(*question_of(query)):
-            sock.sendto(datagram, peer)
+        datagrams = mode(*question_of(query))
+        if sys.argv[2] in DELAYED:
+            threading.Timer(DELAY_S, send_all, (sock, datagrams, peer)).start()
+        else:
+            send_all(sock, datagrams, peer)
+
+
+def send_all(sock, datagrams, peer):
+    for datagram in datagrams:
+        sock.sendto(datagram, peer)
 
 
 if __name__ == "__main__":
