@@ -77,7 +77,10 @@ const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0x10594d35,
                                        0xfdff45e2,
                                        0xd7eb7d14,
-                                       0xf8a6f064};
+                                       0xf8a6f064,
+
+                                       0xf092c894,
+                                       0xe8e3bd9c};
 
 // Served only to a locator that offers the host's object system: without one
 // the getter answers a failure of its own, not "not implemented".
