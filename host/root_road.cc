@@ -137,6 +137,7 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps,
   SchedulerRoad(module, root, steps);
   RemoteRoad(module, root, steps);
   HostObjectsRoad(module, root, steps);
+  DnsCacheRoad(module, services, root, steps);
   if (allocator) allocator->Release();
   if (serializer) serializer->Release();
   if (registry) registry->Release();

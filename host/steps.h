@@ -113,6 +113,9 @@ void FileHasherRoad(const Module& module, HostServices& services, Steps& steps);
 void SecureLogicRoad(const Module& module, HostServices& services, Steps& steps);
 // The packed IO factory opens a plain stream.
 void PackedIoRoad(const Module& module, HostServices& services, Steps& steps);
+// The DNS cache served by the root, and a caching forward front over it.
+void DnsCacheRoad(const Module& module, HostServices& services, zun::IServiceLocator* root,
+                  Steps& steps);
 // A real file opened through the module's file factory over host objects.
 void HostObjectsRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 

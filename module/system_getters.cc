@@ -3,6 +3,7 @@
 #include "data_storage/storage_component/storage_factory_getter.h"
 #include "filesystem_services/source/file_sha256_hasher/file_sha256_hasher.h"
 #include "key_value_storage/factories/factory_getter.h"
+#include "network_services/source/dns/dns_cache/dns_cache.h"
 #include "network_services/source/dns/dns_client/host_resolver.h"
 #include "network_services/source/dns/resolver/reverse_lookuper.h"
 #include "remoting/source/factories/module_ps_factory_table.h"
@@ -53,6 +54,11 @@ result_t GetObjectFactory_KeyValueStorage(IServiceLocator*, clsid_t class_id,
 result_t GetObjectFactory_DnsResolver(IServiceLocator*, clsid_t class_id,
                                       IObjectFactory** factory) {
   return network_services::dns::GetResolverFactory(class_id, factory);
+}
+
+// The DNS cache and its caching fronts.
+result_t GetObjectFactory_DnsCache(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
+  return network_services::dns::GetDnsCacheFactory(class_id, factory);
 }
 
 result_t GetObjectFactory_storage(IServiceLocator* locator, clsid_t class_id,

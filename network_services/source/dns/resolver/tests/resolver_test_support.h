@@ -77,6 +77,12 @@ class ResolverLocator final : public StackObject<IServiceLocator> {
     for (const auto& line : tracer.lines()) n += line.text.find(text) != std::string::npos;
     return n;
   }
+  // Lines that are exactly `text`.
+  int CountExact(const std::string& text) const {
+    int n = 0;
+    for (const auto& line : tracer.lines()) n += line.text == text;
+    return n;
+  }
 
   TestAllocator allocator;
   TestTracer tracer;

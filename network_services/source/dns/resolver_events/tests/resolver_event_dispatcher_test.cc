@@ -79,11 +79,11 @@ TEST(ResolverEventDispatcher, NullSinkAndCacheSlots) {
 // A sink may change the subscriptions from inside a notification.
 TEST(ResolverEventDispatcher, SinkUnsubscribesAndSubscribesFromInside) {
   TestLocator locator;
+  CountingSink first, second;  // outlive the dispatcher, which holds them
   InterfacePtr<IResolverEventSource> source;
   ASSERT_EQ(CreateResolverEventDispatcher(&locator, source.Out()), results::kOk);
   InterfacePtr<IResolverEvents> events;
   ASSERT_EQ(source->QueryInterface(IResolverEvents::kIid, events.OutVoid()), results::kOk);
-  CountingSink first, second;
   first.inside = [&] {
     EXPECT_EQ(source->Unsubscribe(&first), results::kOk);
     EXPECT_EQ(source->Subscribe(&second), results::kOk);
