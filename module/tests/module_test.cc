@@ -78,7 +78,6 @@ const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0xfdff45e2,
                                        0xd7eb7d14,
                                        0xf8a6f064,
-
                                        0xf092c894,
                                        0xe8e3bd9c,
                                        0x89a14d89,
