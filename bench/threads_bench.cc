@@ -5,6 +5,7 @@
 // from submitting one task to its start on an idle pool.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -196,7 +197,25 @@ ZUN_THROUGHPUT(BM_AsioThroughput, SetUpAsio, TearDownAsio);
 ZUN_THROUGHPUT(BM_TbbThroughput, SetUpTbb, TearDownTbb);
 #endif
 
-// Submission to start, one task at a time on an idle pool.
+// Submission to start, one task at a time on an idle pool: the mean as the
+// time, the median as the counter start_p50_us.
+class StartTimes {
+ public:
+  void Add(Clock::time_point submitted, Clock::time_point started, benchmark::State& state) {
+    const double s = std::chrono::duration<double>(started - submitted).count();
+    state.SetIterationTime(s);
+    samples_.push_back(s * 1e6);
+  }
+  void Report(benchmark::State& state) {
+    if (samples_.empty()) return;
+    std::nth_element(samples_.begin(), samples_.begin() + samples_.size() / 2, samples_.end());
+    state.counters["start_p50_us"] = samples_[samples_.size() / 2];
+  }
+
+ private:
+  std::vector<double> samples_;
+};
+
 class StampTask final : public zun::testing::StackObject<zun::ITask> {
  public:
   void Run(void*) override { started = Clock::now(); }
@@ -206,17 +225,20 @@ class StampTask final : public zun::testing::StackObject<zun::ITask> {
 void BM_ThreadPool1StartLatency(benchmark::State& state) {
   ZunPool zun;
   StampTask task;
+  StartTimes times;
   for (auto _ : state) {
     const auto submitted = Clock::now();
     zun.pool()->AddTask(&task, 0);
     zun.pool()->WaitForAllTasks();
-    state.SetIterationTime(std::chrono::duration<double>(task.started - submitted).count());
+    times.Add(submitted, task.started, state);
   }
+  times.Report(state);
 }
 BENCHMARK(BM_ThreadPool1StartLatency)->UseManualTime();
 
 void BM_AsioStartLatency(benchmark::State& state) {
   boost::asio::thread_pool pool(kWorkers);
+  StartTimes times;
   for (auto _ : state) {
     Clock::time_point started;
     Outstanding outstanding;
@@ -227,8 +249,9 @@ void BM_AsioStartLatency(benchmark::State& state) {
       outstanding.Done();
     });
     outstanding.Wait();
-    state.SetIterationTime(std::chrono::duration<double>(started - submitted).count());
+    times.Add(submitted, started, state);
   }
+  times.Report(state);
   pool.join();
 }
 BENCHMARK(BM_AsioStartLatency)->UseManualTime();
@@ -238,6 +261,7 @@ BENCHMARK(BM_AsioStartLatency)->UseManualTime();
 // runs the task, as in the other two.
 void BM_TbbStartLatency(benchmark::State& state) {
   oneapi::tbb::task_arena arena(kWorkers);
+  StartTimes times;
   for (auto _ : state) {
     Clock::time_point started;
     Outstanding outstanding;
@@ -248,8 +272,9 @@ void BM_TbbStartLatency(benchmark::State& state) {
       outstanding.Done();
     });
     outstanding.Wait();
-    state.SetIterationTime(std::chrono::duration<double>(started - submitted).count());
+    times.Add(submitted, started, state);
   }
+  times.Report(state);
 }
 BENCHMARK(BM_TbbStartLatency)->UseManualTime();
 #endif

@@ -7,6 +7,7 @@
 #include "platform/check/internal_check.h"
 #include "platform/sync/waitable.h"
 #include "platform/thread/thread_id.h"
+#include "zun/source/system/threads/detail/wait_stripes.h"
 #include "zun/rtl/live_objects.h"
 
 namespace zun::services {
@@ -114,8 +115,9 @@ void TaskWrapper::Finish(State state) noexcept {
   // under the lock.
   state_.store(state);
   if (waiters_.load() != 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    finished_.notify_all();
+    detail::WaitStripe& stripe = detail::WaitStripeOf(this);
+    std::lock_guard<std::mutex> lock(stripe.mutex);
+    stripe.changed.notify_all();
   }
 }
 
@@ -129,13 +131,14 @@ result_t TaskWrapper::WaitFor(std::uint32_t timeout_ms) noexcept {
     const int s = state_.load();
     return s == kDone || s == kCancelled;
   };
-  std::unique_lock<std::mutex> lock(mutex_);
+  detail::WaitStripe& stripe = detail::WaitStripeOf(this);
+  std::unique_lock<std::mutex> lock(stripe.mutex);
   waiters_.fetch_add(1);
   bool done = true;
   if (timeout_ms == platform::kInfinite) {
-    finished_.wait(lock, finished);
+    stripe.changed.wait(lock, finished);
   } else {
-    done = finished_.wait_for(lock, std::chrono::milliseconds(timeout_ms), finished);
+    done = stripe.changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), finished);
   }
   waiters_.fetch_sub(1);
   return done ? results::kOk : results::kTimeout;

@@ -6,14 +6,13 @@
 //   queued (0) -> handed to a worker (1) -> running (2) -> done (3)
 //   queued (0) -> cancelled (5)
 // Whoever wins a transition out of "queued" owns the task reference. Waiters
-// sleep on a condition variable with the state as predicate, so every waiter
-// wakes and no completion between a check and a wait is lost.
+// sleep on the condition variable of the wrapper's wait stripe with the
+// state as predicate, so every waiter wakes and no completion between a
+// check and a wait is lost.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "zun/source/system/threads/detail/intrusive_list.h"
 #include "zun/system/threads.h"
@@ -75,9 +74,6 @@ class TaskWrapper final : public ITaskHandle, public detail::ListLinks {
   const std::int32_t priority_;
   std::atomic<std::uint32_t> runner_{0};  // thread id while running
   bool counted_ = false;
-
-  std::mutex mutex_;
-  std::condition_variable finished_;
   std::atomic<int> waiters_{0};
 };
 
