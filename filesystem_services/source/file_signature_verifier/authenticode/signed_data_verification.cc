@@ -26,11 +26,14 @@ result_t CheckCertificatesRevocation(ITracer* tracer, platform::CertStore* store
     para.cCertStore = 1;
     para.rgCertStore = stores;
   }
+  // Without the layer nothing was checked: that is no revocation verdict.
+  if (!LoadCryptFunctions()) {
+    return TraceErrorToTracer(tracer, ResultCode(0x80010100), "cannot check certificates revocation");
+  }
   std::uint32_t i = 0;
   while (i < count) {
     platform::CertRevocationStatus status;
-    if (LoadCryptFunctions() &&
-        platform::CertVerifyRevocation(platform::kX509AsnEncoding | platform::kPkcs7AsnEncoding,
+    if (platform::CertVerifyRevocation(platform::kX509AsnEncoding | platform::kPkcs7AsnEncoding,
                                        platform::kCertContextRevocationType, count - i,
                                        certificates + i, platform::kCertVerifyRevChainFlag, &para,
                                        &status)) {
