@@ -116,6 +116,8 @@ void PackedIoRoad(const Module& module, HostServices& services, Steps& steps);
 // The DNS cache served by the root, and a caching forward front over it.
 void DnsCacheRoad(const Module& module, HostServices& services, zun::IServiceLocator* root,
                   Steps& steps);
+// A storage by name through the module's key/value storage factories.
+void KeyValueStorageRoad(const Module& module, HostServices& services, Steps& steps);
 // A real file opened through the module's file factory over host objects.
 void HostObjectsRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 

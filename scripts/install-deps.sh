@@ -12,7 +12,7 @@ packages=(
   libtinyxml2-dev libpugixml-dev libtbb-dev valgrind
   libical-dev libgrpc++-dev protobuf-compiler-grpc
   dnsmasq-base iproute2 python3 libidn-dev libc-ares-dev
-  openssl nettle-dev
+  openssl nettle-dev sqlite3 liblmdb-dev
   libldap-dev slapd ldap-utils libnss-wrapper
   osslsigncode gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 ca-certificates
 )

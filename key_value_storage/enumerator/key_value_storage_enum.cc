@@ -64,9 +64,13 @@ result_t KeyValueStorageEnum::Fetch(Bytes* out,
   if (!ZUN_INTERNAL_CHECK(out != nullptr)) return results::kInvalidArgument;
   if (!Ready()) return results::kInvalidState;
   if (index_ == 0) return results::kInvalidState;
-  return Guarded(tracer(), kTraceTag, [&] {
-    platform::CriticalSectionLock hold(storage_->lock());
-    (storage_->*fetch)(index_, *out);
+  // The body names no member of this object: g++'s vptr check takes the
+  // closure for `this` where a member pointer is called inside a lambda.
+  StatementLayer* const storage = storage_;
+  const std::int64_t index = index_;
+  return Guarded(tracer(), kTraceTag, [storage, index, out, fetch] {
+    platform::CriticalSectionLock hold(storage->lock());
+    (storage->*fetch)(index, *out);
     return results::kOk;
   });
 }

@@ -34,9 +34,11 @@
 
 namespace zun {
 
-// Walks the records of one storage in the order of their record indexes.
-// Key and value are read afresh from the storage each time, so a value set
-// meanwhile is seen. The enumerator keeps its storage alive. One thread at a
+// Walks the records of one storage, each once per pass, in the order SQLite
+// gives their record indexes (that of its key index: not sorted by record
+// index). Key and value are read afresh from the storage each time, so a
+// value set meanwhile is seen; what records added or deleted during a pass
+// do to it is SQLite's. The enumerator keeps its storage alive. One thread at a
 // time per enumerator; several enumerators of one storage are independent.
 struct IKeyValueEnumerator : IObject {
   static constexpr iid_t kIid = 0xb95f8112;

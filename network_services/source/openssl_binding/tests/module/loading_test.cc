@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+#include "zun/rtl/testing/needed_libraries.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -125,13 +127,7 @@ class LoadingTest : public ::testing::Test {
 };
 
 TEST_F(LoadingTest, TheModuleLinksNoOpenSsl) {
-  FILE* pipe = popen((std::string("readelf -d ") + kModule).c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string needed;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe))
-    if (std::strstr(line, "(NEEDED)")) needed += line;
-  ASSERT_EQ(pclose(pipe), 0);
+  const std::string needed = zun::testing::NeededLibraries(kModule);
   EXPECT_NE(needed.find("libc.so.6"), std::string::npos) << needed;
   EXPECT_EQ(needed.find("libssl"), std::string::npos) << needed;
   EXPECT_EQ(needed.find("libcrypto"), std::string::npos) << needed;
