@@ -41,6 +41,51 @@ int FreePort() {
   return port;
 }
 
+// Starts `openssl` with `args` (after the program name), standard input
+// from /dev/null, standard error dropped; *output reads its standard output.
+pid_t Spawn(std::vector<std::string> args, int* output) {
+  args.insert(args.begin(), "openssl");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  *output = pipe_fds[0];
+  return spawned == 0 ? pid : -1;
+}
+
+// Reads `fd` until `until` appears (empty: until its end) or `ms` pass.
+std::string ReadFor(int fd, const std::string& until, int ms) {
+  std::string said;
+  for (int waited = 0; waited < ms / 50; ++waited) {
+    if (!until.empty() && said.find(until) != std::string::npos) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char chunk[1024];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    said.append(chunk, static_cast<std::size_t>(n));
+  }
+  return said;
+}
+
+void Reap(pid_t* pid) {
+  if (*pid <= 0) return;
+  ::kill(*pid, SIGTERM);
+  int status = 0;
+  ::waitpid(*pid, &status, 0);
+  *pid = -1;
+}
+
 }  // namespace
 
 OpenSslServer::OpenSslServer(const std::string& cert_pem, const std::string& key_pem,
@@ -55,54 +100,61 @@ OpenSslServer::~OpenSslServer() { Stop(); }
 
 bool OpenSslServer::Start(const std::string& cert_pem, const std::string& key_pem,
                           const std::vector<std::string>& extra, int port) {
-  std::vector<std::string> args = {"openssl", "s_server", "-accept",
-                                   "127.0.0.1:" + std::to_string(port), "-cert", cert_pem,
-                                   "-key", key_pem, "-rev"};
+  std::vector<std::string> args = {"s_server", "-accept", "127.0.0.1:" + std::to_string(port),
+                                   "-cert", cert_pem, "-key", key_pem, "-rev"};
   args.insert(args.end(), extra.begin(), extra.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int spawned = posix_spawnp(&pid_, "openssl", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
-  output_ = pipe_fds[0];
-  if (spawned != 0) {
-    pid_ = -1;
-    Stop();
-    return false;
-  }
+  pid_ = Spawn(args, &output_);
   // It says "ACCEPT" once it listens; end of output means it gave up.
-  std::string said;
-  for (int waited = 0; waited < 100 && said.find("ACCEPT") == std::string::npos; ++waited) {
-    pollfd p{output_, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    char chunk[256];
-    const ssize_t n = ::read(output_, chunk, sizeof chunk);
-    if (n <= 0) break;
-    said.append(chunk, static_cast<std::size_t>(n));
-  }
-  if (said.find("ACCEPT") != std::string::npos) return true;
+  if (pid_ > 0 && ReadFor(output_, "ACCEPT", 5000).find("ACCEPT") != std::string::npos) return true;
   Stop();
   return false;
 }
 
 void OpenSslServer::Stop() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  Reap(&pid_);
   if (output_ >= 0) ::close(output_);
   output_ = -1;
+}
+
+OpenSslClient::OpenSslClient(int port, const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {"s_client", "-connect", "127.0.0.1:" + std::to_string(port)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  pid_ = Spawn(args, &output_);
+}
+
+OpenSslClient::~OpenSslClient() {
+  Reap(&pid_);
+  if (output_ >= 0) ::close(output_);
+}
+
+std::string OpenSslClient::Finish() {
+  std::string said = output_ >= 0 ? ReadFor(output_, "", 5000) : std::string();
+  Reap(&pid_);
+  return said;
+}
+
+Listener::Listener() {
+  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = Loopback(0);
+  socklen_t length = sizeof address;
+  if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::listen(socket_, 4) == 0 &&
+      ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port_ = ntohs(address.sin_port);
+}
+
+Listener::~Listener() { ::close(socket_); }
+
+int Listener::Accept() {
+  pollfd p{socket_, POLLIN, 0};
+  if (port_ == 0 || ::poll(&p, 1, 5000) <= 0) return -1;
+  return ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+PeerConnection PeerConnection::Adopt(int socket) {
+  PeerConnection connection;
+  connection.socket_ = socket;
+  return connection;
 }
 
 PeerConnection::PeerConnection(int port) {

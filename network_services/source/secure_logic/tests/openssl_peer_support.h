@@ -34,9 +34,47 @@ class OpenSslServer {
   int port_ = 0;
 };
 
+// `openssl s_client` connecting to 127.0.0.1:`port` with `extra` arguments,
+// standard input empty (it closes once its handshake is done), standard
+// output kept.
+class OpenSslClient {
+ public:
+  OpenSslClient(int port, const std::vector<std::string>& extra);
+  ~OpenSslClient();
+  OpenSslClient(const OpenSslClient&) = delete;
+  OpenSslClient& operator=(const OpenSslClient&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Waits up to 5 s for the end; what it printed.
+  std::string Finish();
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+};
+
+// A listening socket on 127.0.0.1 on a free port.
+class Listener {
+ public:
+  Listener();
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  int port() const { return port_; }
+  // The next connection within 5 s, or -1.
+  int Accept();
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
 class PeerConnection {
  public:
   explicit PeerConnection(int port);
+  // Takes over a connected socket (-1: none).
+  static PeerConnection Adopt(int socket);
+  PeerConnection(PeerConnection&& other) noexcept : socket_(other.socket_) { other.socket_ = -1; }
   ~PeerConnection();
   PeerConnection(const PeerConnection&) = delete;
   PeerConnection& operator=(const PeerConnection&) = delete;
@@ -63,6 +101,7 @@ class PeerConnection {
   bool Receive(ISecureSession* session);
 
  private:
+  PeerConnection() = default;
   int socket_ = -1;
 };
 

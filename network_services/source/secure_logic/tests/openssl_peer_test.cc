@@ -1,6 +1,6 @@
-// A client session against `openssl s_server` on loopback: the trusted list
-// decides, Read waits for the verdict, and a server that offers only TLS 1.1
-// is refused.
+// Real peers on loopback. A client session against `openssl s_server`: the
+// trusted list decides, Read waits for the verdict, and a server that offers
+// only TLS 1.1 is refused. A verifying server against `openssl s_client`.
 #include <gtest/gtest.h>
 
 #include "network_services/source/secure_logic/tests/openssl_peer_support.h"
@@ -86,6 +86,34 @@ TEST(OpenSslPeer, APeerLimitedToTls11IsRefused) {
     Client client(pki.authority, server.port());
     ASSERT_TRUE(client.ready());
     EXPECT_EQ(client.Handshake(), expected);
+  }
+}
+
+// Our server that verifies clients, against `openssl s_client`: a client
+// certificate of the trusted authority is taken, one of another refused.
+TEST(OpenSslPeer, OurVerifyingServerJudgesAnOpenSslClient) {
+  const TestPki& pki = Pki();
+  SecureServerSettings settings = ServerSettings(pki);
+  settings.verifyPeer = true;
+  settings.trustedCertificates = {ByteRangeOf(pki.authority.certificate)};
+  for (const auto& [identity, expected] : {std::pair{&pki.client, results::kOk},
+                                           std::pair{&pki.other_authority, secure_results::kTlsError}}) {
+    SCOPED_TRACE(identity->cert_pem);
+    SecureHarness harness;
+    InterfacePtr<ISecureSession> session = harness.ServerSession(settings);
+    ASSERT_TRUE(session);
+    Listener listener;
+    ASSERT_NE(listener.port(), 0);
+    OpenSslClient client(listener.port(), {"-CAfile", pki.authority.cert_pem, "-verify_return_error",
+                                           "-cert", identity->cert_pem, "-key", identity->key_pem});
+    ASSERT_TRUE(client.started());
+    PeerConnection connection = PeerConnection::Adopt(listener.Accept());
+    ASSERT_TRUE(connection.connected());
+    EXPECT_EQ(connection.Drive(session.get(), [&] { return session->Handshake(); }), expected);
+    const std::string said = client.Finish();
+    if (expected == results::kOk) {
+      EXPECT_NE(said.find("Verify return code: 0 (ok)"), std::string::npos) << said;
+    }
   }
 }
 
