@@ -21,31 +21,8 @@ namespace {
 using openssl::Crypto;
 using trust_detail::FileTimeOf;
 
-// The content octets of a DER INTEGER encoding.
-std::vector<std::uint8_t> IntegerContent(const std::vector<std::uint8_t>& der) {
-  if (der.size() < 2 || der[0] != 0x02) return {};
-  std::size_t at = 1;
-  std::size_t length = der[at++];
-  if (length & 0x80) {
-    const std::size_t octets = length & 0x7F;
-    if (octets == 0 || octets > sizeof(std::size_t) || der.size() - at < octets) return {};
-    length = 0;
-    for (std::size_t i = 0; i < octets; ++i) length = (length << 8) | der[at++];
-  }
-  if (der.size() - at != length) return {};
-  return std::vector<std::uint8_t>(der.begin() + static_cast<std::ptrdiff_t>(at), der.end());
-}
-
 std::vector<std::uint8_t> SerialOf(X509* certificate) {
-  const ASN1_INTEGER* serial = Crypto().X509_get_serialNumber(certificate);
-  const int size = Crypto().i2d_ASN1_INTEGER(serial, nullptr);
-  if (size <= 0) return {};
-  std::vector<std::uint8_t> der(static_cast<std::size_t>(size));
-  unsigned char* out = der.data();
-  if (Crypto().i2d_ASN1_INTEGER(serial, &out) != size) return {};
-  std::vector<std::uint8_t> content = IntegerContent(der);
-  std::reverse(content.begin(), content.end());
-  return content;
+  return trust_detail::IntegerContentReversed(Crypto().X509_get_serialNumber(certificate));
 }
 
 bool SameIssuerAndSerial(const CertContext* a, const CertContext* b) {

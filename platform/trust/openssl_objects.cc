@@ -51,6 +51,24 @@ std::vector<Ptr> ReadPemFiles(const std::string& directory, Read read) {
 
 }  // namespace
 
+std::vector<std::uint8_t> IntegerContentReversed(const ASN1_INTEGER* integer) {
+  const int size = Crypto().i2d_ASN1_INTEGER(integer, nullptr);
+  if (size < 2) return {};
+  std::vector<std::uint8_t> der(static_cast<std::size_t>(size));
+  unsigned char* out = der.data();
+  if (Crypto().i2d_ASN1_INTEGER(integer, &out) != size || der[0] != 0x02) return {};
+  std::size_t at = 1;
+  std::size_t length = der[at++];
+  if (length & 0x80) {
+    const std::size_t octets = length & 0x7F;
+    if (octets == 0 || octets > sizeof(std::size_t) || der.size() - at < octets) return {};
+    length = 0;
+    for (std::size_t i = 0; i < octets; ++i) length = (length << 8) | der[at++];
+  }
+  if (der.size() - at != length) return {};
+  return std::vector<std::uint8_t>(der.rbegin(), der.rend() - static_cast<std::ptrdiff_t>(at));
+}
+
 std::uint64_t FileTimeOf(const ASN1_TIME* time) noexcept {
   std::tm tm{};
   if (time == nullptr || Crypto().ASN1_TIME_to_tm(time, &tm) != 1) return 0;

@@ -43,6 +43,10 @@ using BioPtr = std::unique_ptr<BIO, BioFree>;
 using NamePtr = std::unique_ptr<X509_NAME, NameFree>;
 using StackPtr = std::unique_ptr<OPENSSL_STACK, StackFree>;
 
+// The content octets of an INTEGER's DER encoding, least significant first
+// (the platform's order of serial numbers); empty when it cannot be encoded.
+std::vector<std::uint8_t> IntegerContentReversed(const ASN1_INTEGER* integer);
+
 // An ASN.1 time as a file time; 0 when it cannot be read.
 std::uint64_t FileTimeOf(const ASN1_TIME* time) noexcept;
 

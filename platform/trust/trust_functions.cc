@@ -28,7 +28,11 @@ bool TrustFunctionsAvailable() noexcept {
       &F::X509_NAME_entry_count, &F::X509_NAME_get_entry, &F::X509_NAME_ENTRY_get_object,
       &F::X509_NAME_ENTRY_get_data, &F::X509_NAME_ENTRY_set, &F::OBJ_obj2txt,
       &F::ASN1_STRING_to_UTF8, &F::CRYPTO_free, &F::d2i_X509_NAME, &F::X509_NAME_free,
-      &F::SHA1_Init, &F::SHA1_Update, &F::SHA1_Final);
+      &F::SHA1_Init, &F::SHA1_Update, &F::SHA1_Final,
+      // decoded signer information and times
+      &F::d2i_PKCS7_SIGNER_INFO, &F::PKCS7_SIGNER_INFO_free, &F::X509_ATTRIBUTE_get0_object,
+      &F::X509_ATTRIBUTE_count, &F::X509_ATTRIBUTE_get0_type, &F::i2d_ASN1_TYPE, &F::i2d_X509_NAME,
+      &F::ASN1_INTEGER_get, &F::d2i_ASN1_TIME, &F::ASN1_TIME_free);
 }
 
 }  // namespace zun::platform
