@@ -1,7 +1,9 @@
 // Trace lines per second into the trace file channels (synchronous,
 // asynchronous, rotating) from 1 and 8 threads, against spdlog's file sinks,
 // rotating sink and async logger with the same line pattern and no flush per
-// line; and the formatter alone into a channel that drops the line, against
+// line, and against spdlog's file sink flushed after every line (which, like
+// the synchronous channel's one write per line, loses nothing in a crash);
+// and the formatter alone into a channel that drops the line, against
 // fmt formatting the same prefix into a memory buffer.
 #include <benchmark/benchmark.h>
 #include <fmt/chrono.h>
@@ -110,6 +112,13 @@ void SetUpSpdlogFile(const benchmark::State&) {
   g_spdlog = std::make_shared<spdlog::logger>("file", sink);
   UsePattern(*g_spdlog);
 }
+void SetUpSpdlogFileFlushed(const benchmark::State&) {
+  auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(
+      (BenchDir("spdlog_file_flushed") / "file.log").string());
+  g_spdlog = std::make_shared<spdlog::logger>("file_flushed", sink);
+  UsePattern(*g_spdlog);
+  g_spdlog->flush_on(spdlog::level::trace);
+}
 void SetUpSpdlogRotating(const benchmark::State&) {
   auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
       (BenchDir("spdlog_rotating") / "rot.log").string(), kRotateSize, 3);
@@ -161,6 +170,8 @@ void BM_Spdlog(benchmark::State& state) {
 
 ZUN_FILE_BENCH(BM_Zun, "zun/sync_file", SetUpZunSync, TearDownZun);
 ZUN_FILE_BENCH(BM_Spdlog, "spdlog/basic_file_mt", SetUpSpdlogFile, TearDownSpdlog);
+ZUN_FILE_BENCH(BM_Spdlog, "spdlog/basic_file_mt_flush_each_line", SetUpSpdlogFileFlushed,
+               TearDownSpdlog);
 ZUN_FILE_BENCH(BM_Zun, "zun/async_file", SetUpZunAsync, TearDownZun);
 ZUN_FILE_BENCH(BM_Spdlog, "spdlog/async_basic_file", SetUpSpdlogAsync, TearDownSpdlog);
 ZUN_FILE_BENCH(BM_Zun, "zun/rotating", SetUpZunRotating, TearDownZun);

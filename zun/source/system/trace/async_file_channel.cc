@@ -68,13 +68,31 @@ void AsyncFileChannel::PushLocked(std::unique_lock<std::mutex>& ring,
   }
 }
 
-result_t AsyncFileChannel::Write(const TraceRecord& record) noexcept {
-  std::lock_guard writer(writer_lock_);
-  std::unique_lock ring(ring_lock_);
-  PushLocked(ring, trace::PrefixOf(record));
-  PushLocked(ring, trace::MessageOf(record));
+void AsyncFileChannel::PushRecordLocked(std::unique_lock<std::mutex>& ring,
+                                        std::string_view prefix,
+                                        std::string_view message) noexcept {
+  PushLocked(ring, prefix);
+  PushLocked(ring, message);
   PushLocked(ring, "\r\n");
   SignalWorkLocked();
+}
+
+result_t AsyncFileChannel::Write(const TraceRecord& record) noexcept {
+  const std::string_view prefix = trace::PrefixOf(record);
+  const std::string_view message = trace::MessageOf(record);
+  const std::size_t size = prefix.size() + message.size() + 2;
+  {
+    std::unique_lock ring(ring_lock_);
+    if (!partial_record_ && ((read_ - write_ - 1) & kRingMask) >= size) {
+      PushRecordLocked(ring, prefix, message);  // it fits: no wait can split it
+      return last_write_result_;
+    }
+  }
+  std::lock_guard writer(writer_lock_);
+  std::unique_lock ring(ring_lock_);
+  partial_record_ = true;
+  PushRecordLocked(ring, prefix, message);
+  partial_record_ = false;
   return last_write_result_;
 }
 

@@ -2,10 +2,12 @@
 // worker thread of the channel alone writes the file. Made by the factory of
 // class 0xb493890b.
 //
-// Locks: the writer lock keeps the pieces of one record together in the
-// ring; the ring lock guards indices and flags and is never held during a
-// file write. Order: writer, file-name or flush lock first, then the ring
-// lock. A writer blocks only while the ring is full. Destruction writes
+// Locks: the ring lock guards indices and flags and is never held during a
+// file write; a record that fits in the ring's free space goes in under it
+// alone. The writer lock keeps the pieces of one record together while it
+// waits for room (meanwhile, records of other writers wait behind it). Order:
+// writer, file-name or flush lock first, then the ring lock. A writer blocks
+// only while the ring is full. Destruction writes
 // everything queued, then the footer, before it returns.
 #pragma once
 
@@ -46,6 +48,9 @@ class AsyncFileChannel final : public ServiceObject<AsyncFileChannel, ITraceChan
   std::uint32_t WorkerBody() noexcept;
   // Pushes `text`, waiting for space while the ring is full. Ring lock held.
   void PushLocked(std::unique_lock<std::mutex>& ring, std::string_view text) noexcept;
+  // Pushes the record's line. Ring lock held.
+  void PushRecordLocked(std::unique_lock<std::mutex>& ring, std::string_view prefix,
+                        std::string_view message) noexcept;
   void SignalWorkLocked() noexcept;
   // Writes out everything in the ring, releasing the lock around each write.
   void DrainLocked(std::unique_lock<std::mutex>& ring) noexcept;
@@ -68,6 +73,7 @@ class AsyncFileChannel final : public ServiceObject<AsyncFileChannel, ITraceChan
   std::uint32_t read_ = 0;
   std::uint32_t write_ = 0;
   bool work_signalled_ = false;
+  bool partial_record_ = false;  // a writer waits for room amid its record
   bool reopen_requested_ = false;
   bool stop_requested_ = false;
   bool flush_requested_ = false;

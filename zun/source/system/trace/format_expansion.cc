@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -49,15 +48,20 @@ class Writer {
   }
   // A number as one piece: `lead` (such as "0x"), zeros up to `width`, digits.
   bool Number(std::uint64_t value, int width, int base = 10, std::string_view lead = {}) noexcept {
+    char text[48];
+    return Piece(std::string_view(text, PutNumber(text, value, width, base, lead)));
+  }
+  // Writes the same into `text` (room for 48 bytes); answers its length.
+  static std::size_t PutNumber(char* text, std::uint64_t value, int width, int base = 10,
+                               std::string_view lead = {}) noexcept {
     char digits[32];
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, base);
     const std::size_t n = static_cast<std::size_t>(end - digits);
-    char text[48];
     const std::size_t fill = width > 0 && static_cast<std::size_t>(width) > n ? width - n : 0;
     if (!lead.empty()) std::memcpy(text, lead.data(), lead.size());
     std::memset(text + lead.size(), '0', fill);
     std::memcpy(text + lead.size() + fill, digits, n);
-    return Piece(std::string_view(text, lead.size() + fill + n));
+    return lead.size() + fill + n;
   }
   std::size_t Finish() noexcept {
     out_[size_] = '\0';
@@ -149,12 +153,17 @@ std::size_t ExpandFormat(std::string_view format, const TraceRecord& record,
           fits = w.Number(local().millisecond, 3);
           break;
         case 'X': {
+          // hh:mm:ss.iii as one piece.
           const Clock& t = local();
-          char text[16];
-          const int n =
-              std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", unsigned{t.hour},
-                            unsigned{t.minute}, unsigned{t.second}, unsigned{t.millisecond});
-          fits = w.Piece(std::string_view(text, n > 0 ? static_cast<std::size_t>(n) : 0));
+          char text[4 * 48];
+          std::size_t n = Writer::PutNumber(text, t.hour, 2);
+          text[n++] = ':';
+          n += Writer::PutNumber(text + n, t.minute, 2);
+          text[n++] = ':';
+          n += Writer::PutNumber(text + n, t.second, 2);
+          text[n++] = '.';
+          n += Writer::PutNumber(text + n, t.millisecond, 3);
+          fits = w.Piece(std::string_view(text, n));
           break;
         }
         case 'p':

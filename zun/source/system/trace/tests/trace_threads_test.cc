@@ -3,6 +3,7 @@
 // asynchronous channel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <string>
@@ -131,34 +132,83 @@ TEST(TraceThreads, EightThreadsThroughFormatterListRotatingAndMemoryChannels) {
       trace_test::Decode(trace_test::ReadAll(dir.path() / names.back()), key), "\r\n"));
 }
 
-TEST(TraceThreads, AsyncChannelKeepsEachRecordWholeAndEachThreadInOrder) {
+// kThreads threads write `lines` records each (the message of line i of
+// thread t from `message`, a Flush every `flush_every` lines when not 0)
+// through one asynchronous channel; answers the body between header and
+// footer.
+std::string WriteThroughAsyncChannel(int lines, std::string (*message)(int t, int i),
+                                     int flush_every) {
   testing::TestLocator locator;
   trace_test::ScratchDir dir;
   AsyncFileChannel* channel = nullptr;
-  ASSERT_EQ(CreateObject(&locator, &channel), results::kOk);
-  ASSERT_EQ(channel->Init(dir.wide("async.log").c_str(), nullptr, nullptr, nullptr), results::kOk);
+  EXPECT_EQ(CreateObject(&locator, &channel), results::kOk);
+  if (!channel) return {};
+  EXPECT_EQ(channel->Init(dir.wide("async.log").c_str(), nullptr, nullptr, nullptr), results::kOk);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([channel, t] {
-      for (int i = 0; i < kLines; ++i) {
-        const std::string message =
-            "thread " + std::to_string(t) + " line " + std::to_string(i) + " abcdefghij";
-        channel->Write(trace_test::MakeRecord("2026-01-01 00:00:00.000\t0x1\tINF\t", message));
-        if (i % 500 == 0) channel->Flush();
+    threads.emplace_back([=] {
+      for (int i = 0; i < lines; ++i) {
+        channel->Write(trace_test::MakeRecord("2026-01-01 00:00:00.000\t0x1\tINF\t", message(t, i)));
+        if (flush_every != 0 && i % flush_every == 0) channel->Flush();
       }
     });
   }
   for (auto& thread : threads) thread.join();
   channel->Release();
+  EXPECT_EQ(locator.outstanding(), 0u);
   const std::string text = trace_test::ReadAll(dir.path() / "async.log");
   const std::size_t body = text.find("\r\n\r\n") + 4;
   const std::size_t footer = text.rfind("End of trace file, time: ");
-  ASSERT_NE(footer, std::string::npos);
+  EXPECT_NE(footer, std::string::npos);
+  if (footer == std::string::npos || footer < body) return {};
+  return text.substr(body, footer - body);
+}
+
+TEST(TraceThreads, AsyncChannelKeepsEachRecordWholeAndEachThreadInOrder) {
+  const std::string body = WriteThroughAsyncChannel(
+      kLines,
+      [](int t, int i) {
+        return "thread " + std::to_string(t) + " line " + std::to_string(i) + " abcdefghij";
+      },
+      500);
   std::map<int, int> last;
   int count = 0;
-  CheckLines(text.substr(body, footer - body), last, &count);
+  CheckLines(body, last, &count);
   EXPECT_EQ(count, kThreads * kLines);
-  EXPECT_EQ(locator.outstanding(), 0u);
+}
+
+constexpr int kLargeLines = 200;
+int LargeTestLength(int t, int i) { return i % 7 == 0 ? 20000 + 1000 * t : 10 + t; }
+
+// Records far larger than the free room in the ring, among short ones: a
+// writer waiting for room amid its record is never joined by another one's.
+TEST(TraceThreads, AsyncChannelKeepsLargeRecordsWholeWhileOthersWrite) {
+  const std::string text = WriteThroughAsyncChannel(
+      kLargeLines,
+      [](int t, int i) {
+        return "thread " + std::to_string(t) + " line " + std::to_string(i) + " " +
+               std::string(LargeTestLength(t, i), 'x');
+      },
+      0);
+  std::map<int, int> next;
+  int count = 0;
+  const std::string prefix = "2026-01-01 00:00:00.000\t0x1\tINF\tthread ";
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = text.substr(at, end - at);
+    ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line.substr(0, 80);
+    int t = -1, i = -1, used = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + prefix.size(), "%d line %d %n", &t, &i, &used), 2);
+    ASSERT_GE(t, 0);
+    ASSERT_LT(t, kThreads);
+    EXPECT_EQ(line.substr(prefix.size() + used), std::string(LargeTestLength(t, i), 'x'))
+        << "thread " << t << " line " << i;
+    EXPECT_EQ(i, next[t]++) << "thread " << t;
+    ++count;
+    at = end + 2;
+  }
+  EXPECT_EQ(count, kThreads * kLargeLines);
 }
 
 }  // namespace
