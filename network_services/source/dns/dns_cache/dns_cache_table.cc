@@ -1,9 +1,28 @@
 #include "network_services/source/dns/dns_cache/dns_cache_table.h"
 
+#include <cstring>
+
 #include "zun/rtl/internal_check.h"
 #include "zun/rtl/string.h"
 
 namespace zun::network_services::dns {
+
+int OrdinalCompare(std::string_view a, std::string_view b) noexcept { return a.compare(b); }
+
+int OrdinalCompare(std::u16string_view a, std::u16string_view b) noexcept {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
 template <class Key, class Result>
 DnsCacheTable<Key, Result>::~DnsCacheTable() {

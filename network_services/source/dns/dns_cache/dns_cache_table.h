@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,12 @@ inline constexpr std::uint64_t kDefaultEntryTtl = 6'000'000'000ull;
 inline constexpr int kPurgePerInsertion = 20;
 // The largest value the expiry counter adds.
 inline constexpr std::uint32_t kExpiryCounterLimit = 0x10000;
+
+// Code units compared as unsigned values, then the lengths, shorter first.
+// Host names share long suffixes and often long prefixes, so wide text is
+// skipped four units at a time while they are equal.
+int OrdinalCompare(std::string_view a, std::string_view b) noexcept;
+int OrdinalCompare(std::u16string_view a, std::u16string_view b) noexcept;
 
 template <class Key, class Result>
 class DnsCacheTable {
@@ -88,7 +95,7 @@ class DnsCacheTable {
     template <class A, class B>
     bool operator()(const A& a, const B& b) const noexcept {
       const Probe pa = Of(a), pb = Of(b);
-      const int c = pa.text.compare(pb.text);
+      const int c = OrdinalCompare(pa.text, pb.text);
       return c < 0 || (c == 0 && !pa.convert && pb.convert);
     }
   };

@@ -197,6 +197,20 @@ TEST(DnsCacheTable, EqualExpiriesAreBothHeld) {
   EXPECT_EQ(table.size(), 1u);
 }
 
+// The quick comparison orders as the code units and lengths do.
+TEST(DnsCacheTable, OrdinalCompareOrdersAsTheCodeUnits) {
+  const std::u16string texts[] = {u"",           u"a",          u"abcd",       u"abcde",
+                                  u"abcdefgh",   u"abcdefghi",  u"abcdefgH",   u"ABCDEFGH",
+                                  u"\xFFFFbcd",  u"abc\xFFFF", u"\x0100abcde", u"abcdefg\x0100"};
+  for (const auto& a : texts) {
+    for (const auto& b : texts) {
+      const int want = std::u16string_view(a).compare(b);
+      const int got = OrdinalCompare(std::u16string_view(a), std::u16string_view(b));
+      EXPECT_EQ((want > 0) - (want < 0), got) << Narrow(a).c_str() << " / " << Narrow(b).c_str();
+    }
+  }
+}
+
 TEST(DnsCacheTable, ClearRemovesEverything) {
   ShiftedClock clock;
   ForwardTable table(clock);

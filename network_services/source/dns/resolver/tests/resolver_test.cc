@@ -208,5 +208,32 @@ TEST(Resolvers, ServerFailureIsAFailure) {
   });
 }
 
+// Tasks still queued when their resolver goes are dropped unrun; they have
+// learnt nothing and must not tell the subscribers of an empty success.
+TEST(Resolvers, DroppedTasksTellNobody) {
+  RunInNetworkSandbox(NetworkSandboxOptions{}, [](NetworkSandbox& box) {
+    box.StartPythonResponder(ZUN_DNS_RESPONDER, {"127.0.0.1", "delayed"});
+    RecordingSink sink;  // outlives the tasks, which hold it
+    ResolverLocator locator;
+    {
+      auto forward = Make<ForwardResolver, IForwardResolver>(locator);
+      ASSERT_EQ(As<IResolverEventSource>(forward)->Subscribe(&sink), results::kOk);
+      const std::uint32_t ms = 50;
+      ASSERT_EQ(As<IResolverTimeout>(forward)->SetTimeout(&ms), results::kOk);
+      // Four run on the pool's four threads (800 ms each), two wait.
+      std::vector<string_t> addresses;
+      for (int i = 0; i < 6; ++i) {
+        const std::string name = "n" + std::to_string(i) + ".test";
+        EXPECT_EQ(forward->Resolve(Wide(name.c_str()), nullptr, &addresses), results::kTimeout);
+      }
+    }
+    sink.WaitFor(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (const auto& event : sink.events())
+      EXPECT_EQ(event.results, (std::vector<std::string>{"127.0.0.9", "::9"})) << event.name;
+    EXPECT_EQ(sink.events().size(), 4u);
+  });
+}
+
 }  // namespace
 }  // namespace zun::network_services::dns
