@@ -293,5 +293,25 @@ TEST(SecureSessionRanges, InputNotTakenIsTracedAndRefused) {
   EXPECT_EQ(harness.Errors(), 1);
 }
 
+// SSL_get_error reads the thread's error queue: a failure some other OpenSSL
+// user of the thread left there must not become the session's answer.
+TEST(SecureSessionRanges, AnotherCallersOpenSslErrorIsNotTheSessions) {
+  const TestPki& pki = Pki();
+  SecureHarness harness;
+  InterfacePtr<ISecureSession> client;
+  ASSERT_EQ(harness.CreateClient(ClientSettings(pki.authority), &client), 0);
+  const std::uint8_t garbage[] = {0x30, 0x03, 0x02, 0x01};
+  const std::uint8_t* next = garbage;
+  ASSERT_EQ(openssl::Crypto().d2i_X509(nullptr, &next, sizeof garbage), nullptr);
+  ASSERT_NE(openssl::Crypto().ERR_peek_error(), 0u);
+  EXPECT_EQ(client->Handshake(), secure_results::kNeedMoreInput);
+  // A refused creation leaves no error of its own behind either.
+  SecureClientSettings bad = ClientSettings(pki.authority);
+  bad.trustedCertificates = {ConstByteRange{garbage, garbage + sizeof garbage}};
+  InterfacePtr<ISecureSession> none;
+  EXPECT_EQ(harness.CreateClient(bad, &none), results::kUnknownException);
+  EXPECT_EQ(openssl::Crypto().ERR_peek_error(), 0u);
+}
+
 }  // namespace
 }  // namespace zun::network_services::secure_logic::testing
