@@ -3,7 +3,8 @@
 # seed corpora and runs the targets side by side, one process per target and
 # at most `nproc` at a time, each for N seconds (default 60): the binary
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
-# conversions and the signature reader. Exits non-zero on any finding; the
+# conversions, the signature reader and the packed container reader. Exits
+# non-zero on any finding; the
 # crashing input is left in build/fuzz/artifacts/<target>/, each target's
 # output in build/fuzz/logs/<target>.log.
 #
@@ -30,6 +31,7 @@ targets=(
   "dns_answer_fuzzer|-|513"
   "host_name_to_unicode_fuzzer|-|4096"
   "pkcs7_fuzzer|-|65536"
+  "packed_container_fuzzer|-|65536"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(
@@ -37,6 +39,7 @@ seed_tools=(
   "make_remoting_corpus remoting_stub_fuzzer"
   "make_dns_corpus dns_answer_fuzzer host_name_to_unicode_fuzzer"
   "make_pkcs7_corpus pkcs7_fuzzer"
+  "make_packed_corpus packed_container_fuzzer"
 )
 
 cmake -S . -B "$build" -G Ninja \

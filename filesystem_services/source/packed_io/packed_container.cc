@@ -18,10 +18,11 @@ std::uint32_t LoadLe32(const std::uint8_t* p) noexcept {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// Eight tables of the reflected polynomial: the standard byte table and its
-// shifts, so the loop takes eight bytes a step with the same result as one
+// Sixteen tables of the reflected polynomial: the standard byte table and its
+// shifts, so the loop takes sixteen bytes a step with the same result as one
 // at a time.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr std::size_t kCrcSlices = 16;
+using CrcTables = std::array<std::array<std::uint32_t, 256>, kCrcSlices>;
 
 constexpr CrcTables MakeCrcTables() {
   CrcTables t{};
@@ -31,7 +32,7 @@ constexpr CrcTables MakeCrcTables() {
     t[0][i] = c;
   }
   for (std::uint32_t i = 0; i < 256; ++i)
-    for (std::size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    for (std::size_t k = 1; k < kCrcSlices; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   return t;
 }
 
@@ -79,14 +80,19 @@ class BitStream {
 std::uint32_t ComputeCrc32(const std::uint8_t* bytes, std::size_t length) noexcept {
   if (!bytes) return 0;
   std::uint32_t c = 0xFFFFFFFFu;
-  while (length >= 8) {
-    const std::uint32_t lo = c ^ LoadLe32(bytes);
-    const std::uint32_t hi = LoadLe32(bytes + 4);
-    c = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^
-        kCrc[4][lo >> 24] ^ kCrc[3][hi & 0xFF] ^ kCrc[2][(hi >> 8) & 0xFF] ^
-        kCrc[1][(hi >> 16) & 0xFF] ^ kCrc[0][hi >> 24];
-    bytes += 8;
-    length -= 8;
+  while (length >= 16) {
+    const std::uint32_t w0 = c ^ LoadLe32(bytes);
+    const std::uint32_t w1 = LoadLe32(bytes + 4);
+    const std::uint32_t w2 = LoadLe32(bytes + 8);
+    const std::uint32_t w3 = LoadLe32(bytes + 12);
+    c = kCrc[15][w0 & 0xFF] ^ kCrc[14][(w0 >> 8) & 0xFF] ^ kCrc[13][(w0 >> 16) & 0xFF] ^
+        kCrc[12][w0 >> 24] ^ kCrc[11][w1 & 0xFF] ^ kCrc[10][(w1 >> 8) & 0xFF] ^
+        kCrc[9][(w1 >> 16) & 0xFF] ^ kCrc[8][w1 >> 24] ^ kCrc[7][w2 & 0xFF] ^
+        kCrc[6][(w2 >> 8) & 0xFF] ^ kCrc[5][(w2 >> 16) & 0xFF] ^ kCrc[4][w2 >> 24] ^
+        kCrc[3][w3 & 0xFF] ^ kCrc[2][(w3 >> 8) & 0xFF] ^ kCrc[1][(w3 >> 16) & 0xFF] ^
+        kCrc[0][w3 >> 24];
+    bytes += 16;
+    length -= 16;
   }
   while (length--) c = kCrc[0][(c ^ *bytes++) & 0xFF] ^ (c >> 8);
   return ~c;
