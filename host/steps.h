@@ -113,6 +113,8 @@ void FileHasherRoad(const Module& module, HostServices& services, Steps& steps);
 void SecureLogicRoad(const Module& module, HostServices& services, Steps& steps);
 // The packed IO factory opens a plain stream.
 void PackedIoRoad(const Module& module, HostServices& services, Steps& steps);
+// The version information loader on this program.
+void FileVersionRoad(const Module& module, HostServices& services, Steps& steps);
 // The DNS cache served by the root, and a caching forward front over it.
 void DnsCacheRoad(const Module& module, HostServices& services, zun::IServiceLocator* root,
                   Steps& steps);

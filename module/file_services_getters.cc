@@ -1,4 +1,5 @@
 // Getters of the file services.
+#include "filesystem_services/source/file_version_info/file_version_info.h"
 #include "filesystem_services/source/packed_io/packed_io_factory.h"
 #include "module/component_getters.h"
 
@@ -8,6 +9,11 @@ namespace zun::module {
 result_t PackedIoModule::GetObjectFactory(IServiceLocator*, clsid_t class_id,
                                           IObjectFactory** factory) {
   return filesystem_services::GetPackedIoFactory(class_id, factory);
+}
+
+// File version information (0x4c090ac5); the dispatch has compared the id.
+result_t GetObjectFactory_FileVersionInfo(IServiceLocator*, clsid_t, IObjectFactory** factory) {
+  return filesystem_services::GetFileVersionInfoFactory(factory);
 }
 
 }  // namespace zun::module
