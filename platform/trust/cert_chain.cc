@@ -43,6 +43,7 @@ class TrustedStores {
       Crypto().X509_STORE_set_default_paths(store.get());
     } else {
       for (const X509Ptr& root : ReadCertificateFiles(directory)) {
+        Crypto().X509_check_purpose(root.get(), -1, 0);  // as for contexts
         Crypto().X509_STORE_add_cert(store.get(), root.get());
       }
     }

@@ -51,6 +51,9 @@ const CertContext* CertCreateCertificateContext(std::uint32_t encoding, const st
       SetLastError(kCryptEAsn1BadTag);
       return nullptr;
     }
+    // OpenSSL reads the extensions on first use and keeps what it read in the
+    // certificate; read them now, before threads share the context.
+    Crypto().X509_check_purpose(certificate.get(), -1, 0);
     auto context = std::make_unique<CertContext>();
     context->encoded.assign(data, data + size);
     context->serialNumber = SerialOf(certificate.get());

@@ -20,6 +20,7 @@ bool TrustFunctionsAvailable() noexcept {
       &F::X509_STORE_CTX_get_error_depth, &F::X509_STORE_CTX_get0_chain, &F::X509_verify_cert,
       &F::X509_get_extension_flags, &F::X509_get_extended_key_usage, &F::sk_new_null,
       &F::sk_push, &F::sk_num, &F::sk_value, &F::sk_free, &F::X509_check_ca,
+      &F::X509_check_purpose,
       // revocation
       &F::PEM_read_bio_X509_CRL, &F::X509_CRL_free, &F::X509_CRL_verify, &F::X509_CRL_get_issuer,
       &F::X509_CRL_get0_lastUpdate, &F::X509_CRL_get0_nextUpdate, &F::X509_CRL_get0_by_serial,
