@@ -238,20 +238,56 @@ TEST(CachingFront, ExceptionAfterHandBackReportsFailure) {
   EXPECT_EQ(f.locator.CountLines("query is in progress - waiting"), 0);
 }
 
-TEST(CachingFront, ReverseFrontPassesTheConvertFlag) {
-  CacheFixture f;
-  struct Reverse final : zun::testing::StackObject<IReverseLookuper> {
-    result_t Lookup(const string_t&, const LookupParameters*, std::vector<wstring_t>* names) override {
-      ++calls;
-      *names = {Wide("svc.test")};
+// A reverse lookuper with a time-out property (or without, `property`).
+struct ScriptedReverse final : zun::testing::StackObject<IReverseLookuper>, IResolverTimeoutProperty {
+  using Base = zun::testing::StackObject<IReverseLookuper>;
+  std::uint32_t AddRef() override { return Base::AddRef(); }
+  std::uint32_t Release() override { return Base::Release(); }
+  result_t QueryInterface(iid_t iid, void** out) override {
+    if (iid == IResolverTimeoutProperty::kIid && property) {
+      *out = static_cast<IResolverTimeoutProperty*>(this);
+      AddRef();
       return results::kOk;
     }
-    int calls = 0;
-  } reverse;
+    return Base::QueryInterface(iid, out);
+  }
+  result_t Lookup(const string_t&, const LookupParameters* options,
+                  std::vector<wstring_t>* names) override {
+    ++calls;
+    last_options = options;
+    *names = {Wide("svc.test")};
+    return results::kOk;
+  }
+  result_t SetTimeout(const std::uint32_t*) override { return results::kOk; }
+  result_t GetTimeout(std::uint32_t* ms) override { return *ms = 0, results::kOk; }
+  int calls = 0;
+  const LookupParameters* last_options = nullptr;
+  bool property = true;
+};
+
+TEST(CachingFront, ReverseFrontPassesTheConvertFlag) {
+  CacheFixture f;
+  ScriptedReverse reverse;
+  {
+    InterfacePtr<IReverseLookuper> front;
+    ASSERT_EQ(f.cache->CreateCachingReverseLookuper(&reverse, front.Out()), results::kOk);
+    std::vector<wstring_t> names;
+    const LookupParameters unicode{0, true, 0};
+    EXPECT_EQ(front->Lookup(string_t("127.0.0.9"), &unicode, &names), results::kOk);
+    EXPECT_EQ(reverse.last_options, &unicode);
+    EXPECT_EQ(front->Lookup(string_t("127.0.0.9"), &unicode, &names), results::kOk);
+    EXPECT_EQ(reverse.calls, 1);
+    // Without the flag it is another entry.
+    EXPECT_EQ(front->Lookup(string_t("127.0.0.9"), nullptr, &names), results::kOk);
+    EXPECT_EQ(reverse.calls, 2);
+    EXPECT_EQ(f.cache->reverse_table().size(), 2u);
+    EXPECT_EQ(Texts(names), std::vector<std::string>{"svc.test"});
+  }
   // Without IResolverTimeoutProperty no front is made.
-  InterfacePtr<IReverseLookuper> front;
-  EXPECT_EQ(f.cache->CreateCachingReverseLookuper(&reverse, front.Out()), results::kNoInterface);
-  EXPECT_FALSE(front);
+  reverse.property = false;
+  InterfacePtr<IReverseLookuper> none;
+  EXPECT_EQ(f.cache->CreateCachingReverseLookuper(&reverse, none.Out()), results::kNoInterface);
+  EXPECT_FALSE(none);
   EXPECT_EQ(reverse.refs(), 0u);
 }
 
