@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -364,6 +366,47 @@ TEST_F(FileVersionInfoTest, BlocksWithoutFixedInformationOrTooLongAClaim) {
   Set16(claims, 0, 1100);  // 2 * 1100 + 4 > 2048
   info = nullptr;
   EXPECT_EQ(LoadBytes(NeImage(claims), info), results::kNotFound);
+}
+
+// Records the stream calls the loader makes, and reads from bytes.
+class RecordingStream final : public HeapObject<RecordingStream, IIO> {
+ public:
+  explicit RecordingStream(Bytes bytes) : bytes_(std::move(bytes)) {}
+  result_t Read(void* buffer, std::uint32_t count, std::uint32_t* done) override {
+    calls += 'R';
+    const std::size_t n = pos_ < bytes_.size() ? std::min<std::size_t>(count, bytes_.size() - pos_) : 0;
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    *done = static_cast<std::uint32_t>(n);
+    return results::kOk;
+  }
+  result_t Write(const void*, std::uint32_t, std::uint32_t*) override { return results::kNotSupported; }
+  result_t Seek(std::uint32_t, std::int64_t distance, std::uint64_t*) override {
+    calls += 'S';
+    pos_ = static_cast<std::size_t>(distance);
+    return results::kOk;
+  }
+  result_t GetPosition(std::uint64_t* p) override { return *p = pos_, results::kOk; }
+  result_t GetSize(std::uint64_t* size) override { return *size = bytes_.size(), results::kOk; }
+  result_t SetSize(std::uint64_t) override { return results::kNotSupported; }
+  result_t Flush() override { return results::kNotSupported; }
+  std::string calls;
+
+ private:
+  Bytes bytes_;
+  std::size_t pos_ = 0;
+};
+
+TEST_F(FileVersionInfoTest, AReadThatContinuesTheLastMakesNoSeek) {
+  auto* stream = new RecordingStream(NeImage(NeBlock()));
+  InterfacePtr<IFileVersionInfo> info;
+  const result_t r = loader_->Load(stream, info.Out());
+  const std::string calls = stream->calls;
+  stream->Release();
+  ASSERT_EQ(r, results::kOk);
+  // The DOS header at 0, then the signature at 64 right behind it.
+  EXPECT_EQ(calls.substr(0, 4), "SRRS") << calls;
+  EXPECT_LT(std::count(calls.begin(), calls.end(), 'S'), std::count(calls.begin(), calls.end(), 'R'));
 }
 
 TEST(DefaultLanguageTest, LocaleNamesGiveTheirLanguage) {
