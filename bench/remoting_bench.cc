@@ -11,11 +11,17 @@
 // the figures are the remoting's own: marshalling, the binary serializer,
 // the transport.
 //
+// The floor under both (BM_SeqPacket_PingPong): a bare two-thread ping-pong
+// of one small message each way over a SOCK_SEQPACKET socket pair, with no
+// framing, tables or threads of the transport's: what any call between two
+// threads over this socket costs at least.
+//
 // Latency runs report the median and the 99th percentile of single calls
 // (p50_us, p99_us); the 8-thread runs report calls per second
 // (items_per_second).
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/remote/proxy_stub_table.h"
@@ -245,6 +252,47 @@ GrpcRig& Grpc() {
   return *rig;
 }
 
+// A thread that answers each message on its end of the pair with one of the
+// same size, until the pair is closed.
+struct PingPongRig {
+  PingPongRig() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
+    mine = fds[0];
+    echo = std::thread([fd = fds[1]] {
+      char buffer[64];
+      for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0 || ::send(fd, buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL) != got)
+          break;
+      }
+      ::close(fd);
+    });
+    echo.detach();
+  }
+  int mine = -1;
+  std::thread echo;
+};
+
+PingPongRig& PingPong() {
+  static PingPongRig* rig = new PingPongRig();
+  return *rig;
+}
+
+// The size of a transport frame header, so that the floor carries as many
+// bytes as a null call does.
+constexpr std::size_t kPingSize = 32;
+
+void BM_SeqPacket_PingPong(benchmark::State& state) {
+  const int fd = PingPong().mine;
+  char ping[kPingSize] = {1}, pong[64];
+  Latency(state, [&] {
+    if (::send(fd, ping, sizeof ping, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof ping) ||
+        ::recv(fd, pong, sizeof pong, 0) != static_cast<ssize_t>(sizeof ping))
+      std::abort();
+  });
+}
+
 void BM_Zun_NullCall(benchmark::State& state) {
   ZunRig& zun = Zun();
   const std::string none;
@@ -325,6 +373,7 @@ void BM_Scheduler_NullCall_Threads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+BENCHMARK(BM_SeqPacket_PingPong)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Zun_NullCall)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Grpc_NullCall)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_Zun_1000Ids)->MinTime(2)->UseRealTime();

@@ -10,11 +10,14 @@
 //   connection->Close();
 //   connection->Release();
 //
-// Threads: one reader per side takes every frame off the socket; incoming
-// requests run on workers that start on demand (a new one whenever no
-// worker is idle, up to `max_workers`), so a side keeps serving the peer
-// while its own calls wait, however deeply calls nest. SendReceive blocks
-// its caller until the reply comes; it sets no time-out of its own.
+// Threads: a caller reads its own reply off the socket when no other thread
+// is reading; otherwise, and between calls, one of two reader threads per
+// side takes the frames off. A reader serves a request itself while the
+// other stands by to read; else the request runs on a worker, and workers
+// start on demand (a new one whenever no worker is idle, up to
+// `max_workers`), so a side keeps serving the peer while its own calls
+// wait, however deeply calls nest. SendReceive blocks its caller until the
+// reply comes; it sets no time-out of its own.
 //
 // Handles: every RegisterStub gets a new handle (from 2 up, never reused)
 // and a stub of its own; handle 1 is the local service locator's stub,

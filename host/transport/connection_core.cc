@@ -22,8 +22,9 @@ ConnectionCore::ConnectionCore(SeqPacketSocket socket, const ConnectionOptions& 
 
 ConnectionCore::~ConnectionCore() {
   // Close ran (the Connection's destructor sees to it) and joined or
-  // detached the reader; a joinable thread here would end the process.
-  if (reader_.joinable()) reader_.detach();
+  // detached the readers; a joinable thread here would end the process.
+  for (std::thread& reader : readers_)
+    if (reader.joinable()) reader.detach();
 }
 
 zun::result_t ConnectionCore::Open(zun::IServiceLocator* local_root, Connection* shell) noexcept {
@@ -46,7 +47,8 @@ zun::result_t ConnectionCore::Open(zun::IServiceLocator* local_root, Connection*
 
   try {
     pool_ = WorkerPool::Make(options_.max_workers);
-    reader_ = std::thread([self = shared_from_this()] { self->ReadLoop(); });
+    for (std::thread& reader : readers_)
+      reader = std::thread([self = shared_from_this()] { self->ReadLoop(); });
   } catch (const std::bad_alloc&) {
     return zun::results::kOutOfMemory;
   } catch (...) {
@@ -85,6 +87,15 @@ zun::result_t ConnectionCore::SendReceive(ObjectHandle handle, std::uint16_t met
     pending_.Remove(call);
     const zun::result_t down = down_.load();
     return zun::Failed(down) ? down : codes::kPeerGone;
+  }
+  // Read here when no one else reads: then no thread has to wake this one
+  // with the reply.
+  if (turn_.TryTake()) {
+    // The reply may have been read before the turn was free.
+    if (pending_.Ended(call))
+      turn_.Give();
+    else
+      ReadForReply(call.id);
   }
   return pending_.Wait(call);
 }
@@ -156,76 +167,156 @@ void ConnectionCore::SendError(std::uint64_t call_id, zun::result_t code) noexce
   channel_.Send(header, nullptr, 0);
 }
 
-void ConnectionCore::ReadLoop() noexcept {
+void ConnectionCore::ReadForReply(std::uint64_t call_id) noexcept {
   for (;;) {
     Frame frame;
     FrameError error = FrameError::kNone;
     const FrameChannel::ReadStatus status = channel_.Read(&frame, &error);
-    if (status == FrameChannel::ReadStatus::kFrame) {
-      Dispatch(frame);
+    if (status != FrameChannel::ReadStatus::kFrame) {
+      turn_.Give();
+      EndStream(status, error);
+      return;
+    }
+    const FrameKind kind = frame.header.kind;
+    const std::uint64_t id = frame.header.call_id;
+    const bool mine = (kind == FrameKind::kReply || kind == FrameKind::kError) && id == call_id;
+    if (!Dispatch(frame)) {
+      // The reply, when it comes, is read by whoever holds the turn then.
+      turn_.Give();
+      TraceStrayReply(id);
+      return;
+    }
+    if (mine) {
+      turn_.Give();
+      return;
+    }
+  }
+}
+
+void ConnectionCore::ReadLoop() noexcept {
+  for (;;) {
+    if (!seat_.Take()) return;
+    Frame frame;
+    StubTable::StubPtr stub;
+    ShellPtr shell;
+    if (!ReadWithSeat(&frame, &stub, &shell)) return;
+    Serve(stub, shell, frame);
+  }
+}
+
+bool ConnectionCore::ReadWithSeat(Frame* frame, StubTable::StubPtr* stub,
+                                  ShellPtr* shell) noexcept {
+  for (;;) {
+    if (seat_.ended()) break;
+    channel_.WaitReadable();
+    if (!turn_.TryTake()) {
+      // A caller reads; this one waits for the socket again once it is done.
+      turn_.WaitWhileTaken();
       continue;
     }
-    if (status == FrameChannel::ReadStatus::kViolation) {
-      ZUN_TRACE_ERROR(tracer_.get()) << "transport\tpeer broke the framing ("
-                                     << FrameErrorText(error) << "), connection dropped";
-    } else if (!closing_) {
-      ZUN_TRACE_INFO(tracer_.get()) << "transport\tpeer closed the connection";
+    FrameError error = FrameError::kNone;
+    const FrameChannel::ReadStatus status = channel_.Read(frame, &error, false);
+    if (status == FrameChannel::ReadStatus::kNothing) {
+      turn_.Give();  // a caller took the frame first
+      continue;
     }
-    break;
+    if (status != FrameChannel::ReadStatus::kFrame) {
+      turn_.Give();
+      EndStream(status, error);
+      break;
+    }
+    if (frame->header.kind == FrameKind::kRequest) {
+      *shell = AcquireShell();
+      if (!*shell) {
+        turn_.Give();  // the Connection is going: so is the stream
+        continue;
+      }
+      // Looked up here, in arrival order: a release that follows a request
+      // cannot overtake it.
+      *stub = stubs_.Find(frame->header.handle);
+      if (seat_.Pass()) {
+        turn_.Give();
+        return true;
+      }
+      PostRequest(std::move(*stub), std::move(*shell), *frame);
+      turn_.Give();
+      continue;
+    }
+    const std::uint64_t id = frame->header.call_id;
+    const bool known = Dispatch(*frame);
+    turn_.Give();
+    if (!known) TraceStrayReply(id);
+  }
+  seat_.Leave();
+  return false;
+}
+
+void ConnectionCore::EndStream(FrameChannel::ReadStatus status, FrameError error) noexcept {
+  if (!seat_.End()) return;
+  if (status == FrameChannel::ReadStatus::kViolation) {
+    ZUN_TRACE_ERROR(tracer_.get()) << "transport\tpeer broke the framing ("
+                                   << FrameErrorText(error) << "), connection dropped";
+  } else if (!closing_) {
+    ZUN_TRACE_INFO(tracer_.get()) << "transport\tpeer closed the connection";
   }
   // The peer of a dropped connection must see its end too.
   channel_.Shutdown();
   GoDown(closing_ ? codes::kClosed : codes::kPeerGone);
 }
 
-void ConnectionCore::Dispatch(Frame& frame) noexcept {
+void ConnectionCore::TraceStrayReply(std::uint64_t call_id) noexcept {
+  ZUN_TRACE_DETAIL(tracer_.get()) << "transport\treply for no waiting call, call id " << call_id;
+}
+
+bool ConnectionCore::Dispatch(Frame& frame) noexcept {
   const FrameHeader& header = frame.header;
   switch (header.kind) {
     case FrameKind::kReply:
     case FrameKind::kError:
-      if (!pending_.Complete(header.call_id, header.result, std::move(frame.payload))) {
-        ZUN_TRACE_DETAIL(tracer_.get())
-            << "transport\treply for no waiting call, call id " << header.call_id;
-      }
-      return;
+      return pending_.Complete(header.call_id, header.result, std::move(frame.payload));
     case FrameKind::kRequest: {
       ShellPtr shell = AcquireShell();
-      if (!shell) return;  // the Connection is going: so is the stream
-      const std::uint64_t call_id = header.call_id;
+      if (!shell) return true;  // the Connection is going: so is the stream
       // Looked up here, in arrival order: a release that follows a request
       // cannot overtake it.
       StubTable::StubPtr stub = stubs_.Find(header.handle);
-      WorkerPool::Job job;
-      try {
-        job = [self = shared_from_this(), stub = std::move(stub), shell = std::move(shell),
-               request = std::move(frame)] { self->Serve(stub, shell, request); };
-      } catch (...) {
-        SendError(call_id, zun::results::kOutOfMemory);
-        return;
-      }
-      if (!pool_->Post(job)) {
-        // No thread to run it on: the caller must not wait for ever.
-        job = nullptr;
-        SendError(call_id, codes::kNoWorker);
-      }
-      return;
+      PostRequest(std::move(stub), std::move(shell), frame);
+      return true;
     }
     case FrameKind::kRelease: {
       StubTable::StubPtr stub = stubs_.Remove(header.handle);
-      if (!stub) return;
+      if (!stub) return true;
       // The stub's last release runs the object's destructor, which may
-      // call the peer: never on this thread, which must read the reply.
+      // call the peer: never on this thread, which holds the read turn.
       WorkerPool::Job job;
       try {
         job = [stub = std::move(stub)] {};
       } catch (...) {
-        return;  // released here after all
+        return true;  // released here after all
       }
       pool_->Post(job);
-      return;
+      return true;
     }
     case FrameKind::kContinuation:
-      return;  // never a decoded frame's kind
+      return true;  // never a decoded frame's kind
+  }
+  return true;
+}
+
+void ConnectionCore::PostRequest(StubTable::StubPtr stub, ShellPtr shell, Frame& frame) noexcept {
+  const std::uint64_t call_id = frame.header.call_id;
+  WorkerPool::Job job;
+  try {
+    job = [self = shared_from_this(), stub = std::move(stub), shell = std::move(shell),
+           request = std::move(frame)] { self->Serve(stub, shell, request); };
+  } catch (...) {
+    SendError(call_id, zun::results::kOutOfMemory);
+    return;
+  }
+  if (!pool_->Post(job)) {
+    // No thread to run it on: the caller must not wait for ever.
+    job = nullptr;
+    SendError(call_id, codes::kNoWorker);
   }
 }
 
@@ -280,18 +371,26 @@ void ConnectionCore::Close() noexcept {
   zun::result_t up = 0;
   down_.compare_exchange_strong(up, codes::kClosed);
   channel_.Shutdown();
-  if (reader_.joinable()) {
-    if (reader_.get_id() == std::this_thread::get_id())
-      reader_.detach();
+  const std::thread::id self = std::this_thread::get_id();
+  for (std::thread& reader : readers_) {
+    if (!reader.joinable()) continue;
+    if (reader.get_id() == self)
+      reader.detach();
     else
-      reader_.join();
+      reader.join();
   }
-  // No reply is read any more (the reader has ended, or it is this thread):
+  // No reply is read any more (the readers have ended, or this is one):
   // a worker waiting in a call of its own must fail before the pool waits
   // for the workers.
   pending_.FailAll(down_.load());
   if (pool_) pool_->Stop();
   GoDown(codes::kClosed);
+  // A reader that closed the connection from a request it served leaves
+  // when that returns.
+  seat_.End();
+  // A caller still reading gives the turn back at once (the socket is shut
+  // down); nobody reads after this.
+  turn_.Seal();
   channel_.Close();
   factories_.Clear(codes::kClosed);
   ZUN_TRACE_INFO(tracer_.get()) << "transport\tconnection closed";

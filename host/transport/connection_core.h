@@ -1,8 +1,17 @@
-// The working part of a Connection: socket, tables, reader and workers.
+// The working part of a Connection: socket, tables, readers and workers.
 //
 // The threads hold the core, not the Connection, so a Connection may go
 // (even from one of its own threads) while a thread still finishes: the
 // thread then touches only the core it keeps alive.
+//
+// Reading: whoever holds the read turn (read_turn.h) takes frames off the
+// socket. A caller takes it after sending its request and reads until its
+// own reply is in, handing on what else comes; otherwise one of two reader
+// threads holds the seat (reader_seat.h): it waits for the socket and
+// reads. A reader that reads a request while the other reader waits for the
+// seat passes the seat on and serves the request itself, so a short call
+// costs no hand-off to a worker, and a long one still keeps nobody from
+// reading; with the other reader busy the request goes to a worker.
 #pragma once
 
 #include <atomic>
@@ -16,6 +25,8 @@
 #include "host/transport/pending_calls.h"
 #include "host/transport/proxy_cache.h"
 #include "host/transport/ps_factories.h"
+#include "host/transport/read_turn.h"
+#include "host/transport/reader_seat.h"
 #include "host/transport/stub_table.h"
 #include "host/transport/worker_pool.h"
 #include "zun/rtl/interface_ptr.h"
@@ -55,8 +66,25 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
  private:
   using ShellPtr = zun::InterfacePtr<zun::remoting::RemoteConnection>;
 
+  // A reader thread: takes the seat, reads with it, serves what it kept.
   void ReadLoop() noexcept;
-  void Dispatch(Frame& frame) noexcept;
+  // Waits for the socket and reads until a request is kept to be served on
+  // this thread (true: `frame`, `stub`, `shell` are set and the seat is
+  // passed on) or the stream ends (false: the seat is left).
+  bool ReadWithSeat(Frame* frame, StubTable::StubPtr* stub, ShellPtr* shell) noexcept;
+  // A caller holding the read turn: reads until the reply of `call_id` is
+  // in or the stream ends, then gives the turn back.
+  void ReadForReply(std::uint64_t call_id) noexcept;
+  // Hands a frame on: replies to their callers, requests to a worker,
+  // releases to the stub table. False for a reply no call waits for (the
+  // reader traces it once its turn is given back).
+  bool Dispatch(Frame& frame) noexcept;
+  void PostRequest(StubTable::StubPtr stub, ShellPtr shell, Frame& frame) noexcept;
+  // The end of the stream as the thread that read it saw it: traced once,
+  // then the connection goes down. Never called with the read turn held,
+  // as a tracer may close the connection.
+  void EndStream(FrameChannel::ReadStatus status, FrameError error) noexcept;
+  void TraceStrayReply(std::uint64_t call_id) noexcept;
   // Runs one request on a worker and sends its reply or error.
   void Serve(const StubTable::StubPtr& stub, const ShellPtr& shell, const Frame& request) noexcept;
   void SendError(std::uint64_t call_id, zun::result_t code) noexcept;
@@ -74,7 +102,9 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
   ProxyCache proxies_;
   PSFactories factories_;
   std::shared_ptr<WorkerPool> pool_;
-  std::thread reader_;
+  ReadTurn turn_;
+  ReaderSeat seat_;
+  std::thread readers_[2];
   zun::InterfacePtr<zun::ITracer> tracer_;
 
   std::mutex shell_lock_;

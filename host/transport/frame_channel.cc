@@ -35,10 +35,11 @@ zun::result_t FrameChannel::Send(FrameHeader header, const std::uint8_t* payload
   return zun::results::kOk;
 }
 
-FrameChannel::ReadStatus FrameChannel::Read(Frame* frame, FrameError* error) noexcept {
+FrameChannel::ReadStatus FrameChannel::Read(Frame* frame, FrameError* error, bool wait) noexcept {
   *error = FrameError::kNone;
   std::size_t size = 0;
-  zun::result_t r = socket_.Receive(buffer_.data(), buffer_.size(), &size);
+  zun::result_t r = socket_.Receive(buffer_.data(), buffer_.size(), &size, wait);
+  if (r == zun::results::kFalse) return ReadStatus::kNothing;
   if (r == zun::results::kInvalidSize) {
     *error = FrameError::kTooLarge;
     return ReadStatus::kViolation;
@@ -73,8 +74,14 @@ FrameChannel::ReadStatus FrameChannel::Read(Frame* frame, FrameError* error) noe
   return ReadStatus::kFrame;
 }
 
+void FrameChannel::Shutdown() noexcept {
+  std::lock_guard guard(end_lock_);
+  socket_.Shutdown();
+}
+
 void FrameChannel::Close() noexcept {
   std::lock_guard guard(send_lock_);
+  std::lock_guard end(end_lock_);
   socket_.Close();
 }
 

@@ -31,16 +31,21 @@ class FrameChannel {
   // 0x8000005c, nothing sent.
   zun::result_t Send(FrameHeader header, const std::uint8_t* payload, std::uint32_t size) noexcept;
 
-  enum class ReadStatus { kFrame, kEnd, kViolation };
-  // The reader thread only: blocks for the next whole frame. kEnd when the
+  enum class ReadStatus { kFrame, kNothing, kEnd, kViolation };
+  // The thread whose read turn it is (read_turn.h) only: blocks for the
+  // next whole frame; with `wait` false answers kNothing at once when no
+  // frame has begun to arrive (one that has is read whole). kEnd when the
   // stream ended; kViolation (with `*error` and the stream to be dropped)
   // when the peer broke the framing or the payload could not be allocated.
-  ReadStatus Read(Frame* frame, FrameError* error) noexcept;
+  ReadStatus Read(Frame* frame, FrameError* error, bool wait = true) noexcept;
+  // Blocks until a Read would find a message or the end of the stream.
+  void WaitReadable() const noexcept { socket_.WaitReadable(); }
 
   // Wakes the reader (Read answers kEnd) and makes every later Send fail.
-  void Shutdown() noexcept { socket_.Shutdown(); }
-  // Closes the descriptor; only once the reader has stopped. Senders are
-  // kept out by the send lock and fail afterwards.
+  // Any thread, before or after Close.
+  void Shutdown() noexcept;
+  // Closes the descriptor; only once no thread reads or waits to read any
+  // more. Senders are kept out by the send lock and fail afterwards.
   void Close() noexcept;
 
   std::uint32_t max_payload() const noexcept { return max_payload_; }
@@ -49,6 +54,9 @@ class FrameChannel {
   SeqPacketSocket socket_;
   const std::uint32_t max_payload_;
   std::mutex send_lock_;
+  // Keeps Shutdown off a descriptor Close has given back (a sender blocked
+  // under the send lock must still be woken by Shutdown).
+  std::mutex end_lock_;
   std::vector<std::uint8_t> buffer_;  // the reader's
 };
 

@@ -55,6 +55,11 @@ bool PendingCalls::Complete(std::uint64_t id, zun::result_t result,
   return true;
 }
 
+bool PendingCalls::Ended(const Ticket& ticket) const noexcept {
+  std::lock_guard guard(lock_);
+  return ticket.slot->done_;
+}
+
 zun::result_t PendingCalls::Wait(const Ticket& ticket) noexcept {
   std::unique_lock guard(lock_);
   Slot* slot = ticket.slot;

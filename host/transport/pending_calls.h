@@ -40,6 +40,8 @@ class PendingCalls {
   // failure leaves it alone. False when no such call waits.
   bool Complete(std::uint64_t id, zun::result_t result,
                 zun::remoting::ByteVector&& payload) noexcept;
+  // Whether the call has ended (Wait would not block).
+  bool Ended(const Ticket& ticket) const noexcept;
   // Blocks until the call is ended and answers its result.
   zun::result_t Wait(const Ticket& ticket) noexcept;
   // Ends every waiting call with `code` and refuses later ones with it.

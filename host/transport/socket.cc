@@ -1,5 +1,6 @@
 #include "host/transport/socket.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -65,17 +66,18 @@ zun::result_t SeqPacketSocket::Send(const void* first, std::size_t first_size, c
   }
 }
 
-zun::result_t SeqPacketSocket::Receive(void* buffer, std::size_t capacity,
-                                       std::size_t* size) noexcept {
+zun::result_t SeqPacketSocket::Receive(void* buffer, std::size_t capacity, std::size_t* size,
+                                       bool wait) noexcept {
   *size = 0;
   iovec piece{buffer, capacity};
   msghdr message{};
   message.msg_iov = &piece;
   message.msg_iovlen = 1;
   for (;;) {
-    const ssize_t got = ::recvmsg(fd_, &message, MSG_CMSG_CLOEXEC);
+    const ssize_t got = ::recvmsg(fd_, &message, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
     if (got < 0) {
       if (errno == EINTR) continue;
+      if (!wait && (errno == EAGAIN || errno == EWOULDBLOCK)) return zun::results::kFalse;
       return FromErrno(errno);
     }
     if (got == 0) return codes::kPeerGone;
@@ -84,6 +86,12 @@ zun::result_t SeqPacketSocket::Receive(void* buffer, std::size_t capacity,
     // taken for shorter than it was.
     if (message.msg_flags & MSG_TRUNC) return zun::results::kInvalidSize;
     return zun::results::kOk;
+  }
+}
+
+void SeqPacketSocket::WaitReadable() const noexcept {
+  pollfd entry{fd_, POLLIN, 0};
+  while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
   }
 }
 

@@ -46,8 +46,14 @@ class SeqPacketSocket {
   // `*size` set; kPeerGone at the end of the stream (orderly close, reset or
   // shutdown; a zero-length message reads the same); 0x8000005c when the
   // message was larger than `capacity` (its rest is discarded, `*size` is
-  // `capacity`). One reader at a time.
-  zun::result_t Receive(void* buffer, std::size_t capacity, std::size_t* size) noexcept;
+  // `capacity`). One reader at a time. With `wait` false it does not block:
+  // 1 (results::kFalse) with `*size` 0 when no message is there.
+  zun::result_t Receive(void* buffer, std::size_t capacity, std::size_t* size,
+                        bool wait = true) noexcept;
+
+  // Blocks until a message is there, the stream has ended or the socket
+  // has failed: the next Receive then does not block.
+  void WaitReadable() const noexcept;
 
   // Ends both directions: a blocked Receive returns kPeerGone, later Sends
   // fail, and the peer sees the end of the stream. The descriptor stays open.

@@ -13,6 +13,8 @@
 
 #include "host/transport/connection.h"
 #include "host/transport/listener.h"
+#include "host/transport/read_turn.h"
+#include "host/transport/reader_seat.h"
 #include "host/transport/tests/transport_test_support.h"
 #include "host/transport/transport_codes.h"
 #include "zun/rtl/interface_ptr.h"
@@ -278,6 +280,81 @@ TEST(TransportThreadsTest, ProxiesMadeAndReleasedFromManyThreads) {
   EXPECT_EQ(pair.a->proxy_count(), 0u);
   // The last proxy gave the handle up.
   EXPECT_TRUE(WaitUntil([&] { return pair.root_b.object.refs() == 0; }));
+}
+
+// One reader at a time; a waiter sees the turn free once it is given back,
+// however long it was held; a sealed turn is nobody's again.
+TEST(TransportThreadsTest, TheReadTurnIsOneThreadsAtATime) {
+  ReadTurn turn;
+  ASSERT_TRUE(turn.TryTake());
+  EXPECT_FALSE(turn.TryTake());
+  std::atomic<bool> given{false};
+  auto waiter = std::async(std::launch::async, [&] {
+    turn.WaitWhileTaken();
+    return given.load();
+  });
+  // Long past the waiter's spinning: it sleeps, and the give must wake it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  given = true;
+  turn.Give();
+  ASSERT_EQ(waiter.wait_for(kHangGuard), std::future_status::ready);
+  EXPECT_TRUE(waiter.get());
+
+  // Four threads taking it in turns: never two inside at once.
+  std::atomic<int> inside{0}, overlaps{0}, rounds{0};
+  std::vector<std::thread> takers;
+  for (int t = 0; t < 4; ++t) {
+    takers.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        while (!turn.TryTake()) turn.WaitWhileTaken();
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        ++rounds;
+        inside.fetch_sub(1);
+        turn.Give();
+      }
+    });
+  }
+  for (auto& taker : takers) taker.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(rounds.load(), 8000);
+
+  ASSERT_TRUE(turn.TryTake());
+  auto sealing = std::async(std::launch::async, [&] { turn.Seal(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(turn.sealed());  // waits for the holder
+  turn.Give();
+  ASSERT_EQ(sealing.wait_for(kHangGuard), std::future_status::ready);
+  EXPECT_TRUE(turn.sealed());
+  EXPECT_FALSE(turn.TryTake());
+  turn.WaitWhileTaken();  // returns at once
+}
+
+// The seat goes only to a reader that waits for it, whether it spins or
+// sleeps; the end sends every waiting reader away.
+TEST(TransportThreadsTest, TheReaderSeatIsPassedOnlyToAWaitingReader) {
+  ReaderSeat seat;
+  ASSERT_TRUE(seat.Take());
+  EXPECT_FALSE(seat.Pass());  // nobody waits: the seat stays
+  for (int sleep_ms : {0, 50}) {
+    auto other = std::async(std::launch::async, [&] { return seat.Take(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
+    // Passed once the other reader waits for it.
+    while (!seat.Pass()) std::this_thread::yield();
+    ASSERT_EQ(other.wait_for(kHangGuard), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+    // And back to this thread.
+    auto back = std::async(std::launch::async, [&] { return seat.Take(); });
+    seat.Leave();
+    ASSERT_EQ(back.wait_for(kHangGuard), std::future_status::ready);
+    EXPECT_TRUE(back.get());
+  }
+  auto waiting = std::async(std::launch::async, [&] { return seat.Take(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(seat.End());
+  EXPECT_FALSE(seat.End());
+  ASSERT_EQ(waiting.wait_for(kHangGuard), std::future_status::ready);
+  EXPECT_FALSE(waiting.get());
+  EXPECT_FALSE(seat.Take());
 }
 
 TEST(TransportThreadsTest, ShutdownWakesABlockedAccept) {
