@@ -69,6 +69,9 @@ TEST(Resolvers, AnswerTheirInterfacesAndTimeOutOperations) {
     EXPECT_EQ(reverse->Lookup(string_t("svc.test"), nullptr, &names), results::kUnspecified);
     EXPECT_EQ(reverse->Lookup(string_t("127.0.0.256"), nullptr, &names), results::kUnspecified);
     EXPECT_EQ(Texts(names), std::vector<std::string>{"kept"});
+    // A label too long for its ASCII form is refused before any lookup.
+    const wstring_t long_label = Wide((std::string(300, 'a') + "\xc3\xbc.test").c_str());
+    EXPECT_EQ(forward->Resolve(long_label, nullptr, &addresses), results::kOutOfSpace);
     EXPECT_EQ(Texts(addresses), std::vector<std::string>{"kept"});
   }
   EXPECT_EQ(locator.allocator.live_blocks(), blocks);
