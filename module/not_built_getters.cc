@@ -23,6 +23,5 @@ ZUN_NOT_BUILT(HttpClientModule::GetObjectFactory)
 ZUN_NOT_BUILT(ProxyModule::GetObjectFactory)
 ZUN_NOT_BUILT(NetworkCategoryModule::GetObjectFactory)
 ZUN_NOT_BUILT(NetworkInfoModule::GetObjectFactory)
-ZUN_NOT_BUILT(ProfileEnumeratorModule::GetObjectFactory)
 
 }  // namespace zun::module

@@ -161,7 +161,7 @@ class LdapSearch final : public DirectorySearch {
 
   DirectoryResult Execute(const std::string& filter,
                           const std::vector<std::string>& attributes) override {
-    filter_ = filter;
+    filter_ = ToLdapFilter(filter);
     attributes_ = attributes;
     executed_ = true;
     return StartOver();
@@ -287,6 +287,26 @@ class LdapSearch final : public DirectorySearch {
 };
 
 }  // namespace
+
+std::string ToLdapFilter(std::string_view filter) {
+  std::string out;
+  out.reserve(filter.size() + 8);
+  for (std::size_t i = 0; i < filter.size(); ++i) {
+    out += filter[i];
+    if (filter[i] != '!' || i == 0 || filter[i - 1] != '(' || i + 1 >= filter.size() ||
+        filter[i + 1] == '(')
+      continue;
+    // A bare item: values carry their parentheses escaped (\28, \29), so
+    // the item ends at the next ')'.
+    const std::size_t end = filter.find(')', i + 1);
+    if (end == std::string_view::npos) continue;  // the server reports the fault
+    out += '(';
+    out.append(filter.substr(i + 1, end - i - 1));
+    out += ')';
+    i = end - 1;
+  }
+  return out;
+}
 
 bool IsValidDirectoryDomain(std::string_view domain) {
   std::string_view host = domain;

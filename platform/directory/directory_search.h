@@ -48,6 +48,12 @@ struct DirectoryColumn {
 // search connects to.
 bool IsValidDirectoryDomain(std::string_view domain);
 
+// `filter` in the form LDAP servers parse (RFC 4515). The directory search
+// interface also takes a negation of a bare item, "(!attr=value)", which a
+// server refuses as a bad filter: it becomes "(!(attr=value))". Everything
+// else is left as it is.
+std::string ToLdapFilter(std::string_view filter);
+
 class DirectorySearch {
  public:
   virtual ~DirectorySearch() = default;
@@ -61,8 +67,8 @@ class DirectorySearch {
   // Subtree scope is the only one served; the page size is that of the
   // paged-results control (1 to 1000).
   virtual DirectoryResult SetPageSize(std::uint32_t rows) = 0;
-  // Starts the search: `filter` (UTF-8) over the naming context, asking for
-  // `attributes`.
+  // Starts the search: `filter` (UTF-8, through ToLdapFilter) over the
+  // naming context, asking for `attributes`.
   virtual DirectoryResult Execute(const std::string& filter,
                                   const std::vector<std::string>& attributes) = 0;
   // The first row (the search starts over) or the next one.

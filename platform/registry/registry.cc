@@ -11,6 +11,7 @@
 #include "platform/errors/last_error.h"
 #include "platform/errors/win32_error.h"
 #include "platform/registry/registry_narrow.h"
+#include "platform/registry/registry_profiles.h"
 #include "platform/registry/registry_state.h"
 #include "platform/registry/registry_tree.h"
 
@@ -98,6 +99,14 @@ bool ToUtf16(const char* text, std::u16string& out) {
   return detail::NarrowToUtf16(text, out);
 }
 
+// Keys at or below the served profile list take no changes.
+bool IsServed(const Target& target, const std::vector<std::u16string>& names) {
+  if (!target.store->serves_keys()) return false;
+  std::vector<std::u16string> path = *target.path;
+  path.insert(path.end(), names.begin(), names.end());
+  return detail::IsInProfileList(path);
+}
+
 std::uint32_t SplitSubKey(const char* sub_key, const Target& target,
                           std::vector<std::u16string>& names) {
   std::u16string path;
@@ -142,6 +151,7 @@ std::uint32_t OpenOrCreate(RegistryKey key, const char* sub_key, std::uint32_t s
     return kErrorSuccess;
   });
   bool created = false;
+  if (error == kErrorFileNotFound && create && IsServed(target, names)) error = kErrorAccessDenied;
   if (error == kErrorFileNotFound && create) {
     error = target.store->Write([&](RegistryNode& root, bool& changed) -> std::uint32_t {
       RegistryNode* node = Resolve(root, target);
@@ -210,7 +220,7 @@ std::uint32_t SetValue(RegistryKey key, const std::u16string& name, std::uint32_
   }
   Target target;
   if (const std::uint32_t error = TargetOf(key, 0, target)) return error;
-  if (!(target.access & kKeySetValue)) return kErrorAccessDenied;
+  if (!(target.access & kKeySetValue) || IsServed(target, {})) return kErrorAccessDenied;
   return target.store->Write([&](RegistryNode& root, bool& changed) -> std::uint32_t {
     RegistryNode* node = Resolve(root, target);
     if (!node) return kErrorKeyDeleted;
@@ -230,6 +240,7 @@ std::uint32_t DeleteKey(RegistryKey key, const char* sub_key, std::uint32_t view
   std::vector<std::u16string> names;
   if (const std::uint32_t error = SplitSubKey(sub_key, target, names)) return error;
   if (names.empty()) return kErrorInvalidParameter;
+  if (IsServed(target, names)) return kErrorAccessDenied;
   return target.store->Write([&](RegistryNode& root, bool& changed) -> std::uint32_t {
     RegistryNode* parent = Resolve(root, target);
     if (!parent) return kErrorKeyDeleted;

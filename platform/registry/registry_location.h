@@ -20,6 +20,11 @@
 
 namespace zun::platform {
 
+// Where the default tree of HKEY_CURRENT_USER of an account lies below its
+// home directory when the account keeps the default place: the hive of its
+// profile.
+inline constexpr char16_t kUserHiveInHome[] = u".config/zun/registry/HKEY_CURRENT_USER.reg";
+
 // Points the files of `root` (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER,
 // HKEY_LOCAL_MACHINE, HKEY_USERS or HKEY_CURRENT_CONFIG) at `directory`, a
 // path in UTF-8 (relative paths are taken from the working directory of

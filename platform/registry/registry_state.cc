@@ -1,5 +1,7 @@
 #include "platform/registry/registry_state.h"
 
+#include "platform/registry/registry_profiles.h"
+
 #include <pthread.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -74,6 +76,9 @@ RegistryState::RegistryState() {
     stores_[i][1] =
         std::make_unique<RegistryStore>(kRootNames[i], std::string(kRootNames[i]) + ".64.reg");
   }
+  // The machine's profile list comes from its accounts, in both views.
+  for (auto& store : stores_[RootIndex(kHkeyLocalMachine)])
+    store->Serve({&GraftProfileList, &ProfileListStamp});
 }
 
 RegistryStore& RegistryState::Store(int index, bool wow64_64) {

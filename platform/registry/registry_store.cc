@@ -77,9 +77,25 @@ void RegistryStore::CloseHeld() {
   held_fd_ = -1;
 }
 
+const RegistryNode& RegistryStore::View() {
+  if (!served_.graft) return *root_;
+  std::string stamp = served_.stamp();
+  if (!served_root_ || served_generation_ != generation_ || stamp != served_stamp_) {
+    std::unique_ptr<RegistryNode> view = root_->Clone();
+    served_.graft(*view);
+    // Handles opened on served keys keep working across the rebuild.
+    if (served_root_) view->AdoptIds(*served_root_);
+    served_root_ = std::move(view);
+    served_generation_ = generation_;
+    served_stamp_ = std::move(stamp);
+  }
+  return *served_root_;
+}
+
 void RegistryStore::SetDirectory(std::string directory) {
   CloseHeld();
   root_.reset();
+  served_root_.reset();
   stamp_ = Stamp{};
   corrupt_ = false;
   directory_ = std::move(directory);
@@ -178,6 +194,7 @@ std::uint32_t RegistryStore::Load(int fd, const Stamp& stamp) {
 void RegistryStore::Adopt(std::unique_ptr<RegistryNode> root, int fd, const Stamp& stamp) {
   if (root_) root->AdoptIds(*root_);
   root_ = std::move(root);
+  ++generation_;
   CloseHeld();
   held_fd_ = fd;
   stamp_ = stamp;
@@ -221,6 +238,7 @@ std::uint32_t RegistryStore::Commit(std::unique_ptr<RegistryNode> root) {
   stamp.exists = true;
   // The ids are those of the copy already; Adopt would copy them again.
   root_ = std::move(root);
+  ++generation_;
   CloseHeld();
   held_fd_ = fd;
   stamp_ = stamp;

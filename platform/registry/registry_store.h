@@ -45,19 +45,30 @@ class RegistryStore {
   const std::string& directory() const { return directory_; }
   std::string FilePath() const { return directory_ + "/" + file_name_; }
 
+  // Keys the layer serves from elsewhere, read-only, over what the file
+  // holds: `graft` adds them to a copy of the file's keys, which is made
+  // again when the file's keys change or `stamp` answers another text (the
+  // state of the keys' source).
+  struct ServedKeys {
+    void (*graft)(RegistryNode& root) = nullptr;
+    std::string (*stamp)() = nullptr;
+  };
+  void Serve(ServedKeys keys) { served_ = keys; }
+  bool serves_keys() const { return served_.graft != nullptr; }
+
   // Calls `reader(const RegistryNode& root)` (answering a Win32 number) on
-  // the keys as the file holds them now.
+  // the keys as the file holds them now, with the served keys.
   template <typename Reader>
   std::uint32_t Read(Reader&& reader) {
     Lock lock;
     std::uint32_t error = LockFile(/*exclusive=*/false, lock);
     if (error == 0) error = Refresh();
     if (error != 0) return error;
-    return reader(static_cast<const RegistryNode&>(*root_));
+    return reader(static_cast<const RegistryNode&>(View()));
   }
 
   // Calls `writer(RegistryNode& root, bool& changed)` on a copy of the keys
-  // as the file holds them now. When it answers 0 and sets `changed`, the
+  // as the file holds them now (without the served keys). When it answers 0 and sets `changed`, the
   // copy is written to the file and becomes the store's keys; otherwise the
   // copy is dropped. Answers the writer's number or that of the write.
   template <typename Writer>
@@ -104,6 +115,8 @@ class RegistryStore {
   std::uint32_t Commit(std::unique_ptr<RegistryNode> root);
   void Adopt(std::unique_ptr<RegistryNode> root, int fd, const Stamp& stamp);
   void CloseHeld();
+  // The file's keys with the served ones.
+  const RegistryNode& View();
 
   const std::string root_name_;
   const std::string file_name_;
@@ -112,6 +125,11 @@ class RegistryStore {
   int held_fd_ = -1;                    // the file root_ was read from or written to
   Stamp stamp_;                         // of held_fd_; !exists when there was no file
   bool corrupt_ = false;                // the file at stamp_ does not parse
+  std::uint64_t generation_ = 0;        // counts the root_ trees
+  ServedKeys served_;
+  std::unique_ptr<RegistryNode> served_root_;  // root_ with the served keys
+  std::uint64_t served_generation_ = 0;
+  std::string served_stamp_;
 };
 
 }  // namespace zun::platform::detail

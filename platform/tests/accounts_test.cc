@@ -65,6 +65,23 @@ TEST(AccountLookup, ReportsTheSizesItNeedsAndThenAnswers) {
   EXPECT_EQ(GetLastError(), kErrorNoneMapped);
 }
 
+TEST(DirectorySearch, BareNegationsGetTheParenthesesServersRequire) {
+  const struct {
+    const char* given;
+    const char* sent;
+  } cases[] = {
+      {"(!a:1.2.3:=2)", "(!(a:1.2.3:=2))"},
+      {"(&(objectClass=user)(!uac:1.2.840.113556.1.4.803:=2))",
+       "(&(objectClass=user)(!(uac:1.2.840.113556.1.4.803:=2)))"},
+      {"(!(a=1))", "(!(a=1))"},             // already in form
+      {"(|(!a=1)(!b=2))", "(|(!(a=1))(!(b=2)))"},
+      {"(cn=x!y)", "(cn=x!y)"},             // a value's "!" is no negation
+      {"(!cn=a\29b)", "(!(cn=a\29b))"},   // an escaped parenthesis stays inside
+      {"(!cn=a", "(!cn=a"},                 // unclosed: left for the server to refuse
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToLdapFilter(c.given), c.sent) << c.given;
+}
+
 TEST(DirectorySearch, AcceptsOnlyHostsAndAddressesWithPorts) {
   for (const char* good : {"127.0.0.1:3890", "dc1.example.test", "example", "[::1]:636",
                            "[fe80::1]", "a-b.c"}) {
