@@ -136,6 +136,7 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps,
   if (descriptor) RegistryRoad(root, steps, descriptor);
   SchedulerRoad(module, root, steps);
   RemoteRoad(module, root, steps);
+  SystemInfoRoad(module, root, steps);
   HostObjectsRoad(module, root, steps);
   DnsCacheRoad(module, services, root, steps);
   if (allocator) allocator->Release();

@@ -34,15 +34,22 @@ class Steps {
   bool failed_ = false;
 };
 
-// Creates an object of `class_id` through the module and answers interface I.
+// Creates an object of `class_id` through the module, with `locator` as its
+// locator, and answers interface I.
+template <class I>
+inline I* Create(const Module& module, zun::IServiceLocator* locator, Steps& steps,
+                 zun::clsid_t class_id, const char* what) {
+  zun::IObjectFactory* factory = nullptr;
+  void* raw = nullptr;
+  zun::result_t r = module.get_factory(locator, class_id, &factory);
+  if (zun::Succeeded(r)) r = factory->CreateInstance(locator, I::kIid, &raw);
+  return steps.Check(what, r) ? static_cast<I*>(raw) : nullptr;
+}
+
 template <class I>
 inline I* Create(const Module& module, HostServices& services, Steps& steps, zun::clsid_t class_id,
                  const char* what) {
-  zun::IObjectFactory* factory = nullptr;
-  void* raw = nullptr;
-  zun::result_t r = module.get_factory(&services, class_id, &factory);
-  if (zun::Succeeded(r)) r = factory->CreateInstance(&services, I::kIid, &raw);
-  return steps.Check(what, r) ? static_cast<I*>(raw) : nullptr;
+  return Create<I>(module, static_cast<zun::IServiceLocator*>(&services), steps, class_id, what);
 }
 
 template <class I>
@@ -122,5 +129,8 @@ void DnsCacheRoad(const Module& module, HostServices& services, zun::IServiceLoc
 void KeyValueStorageRoad(const Module& module, HostServices& services, Steps& steps);
 // A real file opened through the module's file factory over host objects.
 void HostObjectsRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
+// The working set, a thread scenario, the machine's identifier, the local
+// principals and the profiles, through the system information components.
+void SystemInfoRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 
 }  // namespace zunhost
