@@ -7,15 +7,22 @@ namespace {
 
 constexpr std::size_t kStripes = 64;
 
+// Holds the stripes without ever destroying them: a thread may still wait or
+// notify while the process ends. They live in the module's own storage, not
+// on the heap, so that unloading the module leaves no block behind.
+union Stripes {
+  Stripes() : all{} {}
+  ~Stripes() {}
+  WaitStripe all[kStripes];
+};
+
 }  // namespace
 
 WaitStripe& WaitStripeOf(const void* address) noexcept {
-  // Never destroyed: a thread may still wait or notify while the process
-  // ends.
-  static WaitStripe* const stripes = new WaitStripe[kStripes];
+  static Stripes stripes;
   // Objects are at least 16-byte aligned; the bits above that spread them.
   const auto bits = reinterpret_cast<std::uintptr_t>(address) >> 4;
-  return stripes[(bits ^ (bits >> 6) ^ (bits >> 12)) % kStripes];
+  return stripes.all[(bits ^ (bits >> 6) ^ (bits >> 12)) % kStripes];
 }
 
 }  // namespace zun::services::detail
