@@ -53,6 +53,8 @@ rows=(
   "TLS handshake through memory, RSA-2048 (OpenSSL API)|secure_logic_bench|BM_Handshake_Zun/ec:0|BM_Handshake_OpenSsl/ec:0|time"
   "TLS handshake through memory, ECDSA P-256 (OpenSSL API)|secure_logic_bench|BM_Handshake_Zun/ec:1|BM_Handshake_OpenSsl/ec:1|time"
   "TLS records through memory, 64 MiB (OpenSSL API)|secure_logic_bench|BM_Records64MiB_Zun/ec:1|BM_Records64MiB_OpenSsl/ec:1|time"
+  "URL normalize, technical, per URL (uriparser parse+normalize+text)|url_normalizer_bench|BM_UrlNormalizeTechnical|BM_UriparserNormalize|time"
+  "URL normalize, user-friendly, per URL (uriparser)|url_normalizer_bench|BM_UrlNormalizeUserFriendly|BM_UriparserNormalize|time"
 )
 
 for row in "${rows[@]}"; do

@@ -3,10 +3,10 @@
 # seed corpora and runs the targets side by side, one process per target and
 # at most `nproc` at a time, each for N seconds (default 60): the binary
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
-# conversions, the signature reader and the packed container reader. Exits
-# non-zero on any finding; the
-# crashing input is left in build/fuzz/artifacts/<target>/, each target's
-# output in build/fuzz/logs/<target>.log.
+# conversions, the signature reader, the packed container reader and the
+# URL normalizer. Exits non-zero on any finding; the crashing input is left
+# in build/fuzz/artifacts/<target>/, each target's output in
+# build/fuzz/logs/<target>.log.
 #
 #   fuzz/run.sh [SECONDS]
 #
@@ -32,6 +32,7 @@ targets=(
   "host_name_to_unicode_fuzzer|-|4096"
   "pkcs7_fuzzer|-|65536"
   "packed_container_fuzzer|-|65536"
+  "url_normalizer_fuzzer|fuzz/corpus/url|4096"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(

@@ -16,6 +16,7 @@ packages=(
   libldap-dev slapd ldap-utils libnss-wrapper
   osslsigncode gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 ca-certificates
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  liburiparser-dev
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

@@ -138,7 +138,29 @@ class PodVector {
     return InsertAt(at, n, value);
   }
   iterator insert(const_iterator place, const T& value) { return insert(place, 1, value); }
-  void push_back(const T& value) { InsertAt(size_, 1, value); }
+  void push_back(const T& value) {
+    if (size_ < capacity_) {
+      data_[size_++] = value;  // the common case, kept inline
+      return;
+    }
+    InsertAt(size_, 1, value);
+  }
+  // Appends `n` elements copied from `first`, which must not point into the
+  // vector (growth may move it).
+  void append(const T* first, size_type n) {
+    if (n == 0) return;
+    Copy(OpenGap(size_, n), first, n);
+  }
+  // Grows with value-initialised elements, or shrinks (disposing of the
+  // elements that go).
+  void resize(size_type n) {
+    while (size_ > n) Disposer::Dispose(data_[--size_]);
+    if (n > size_) {
+      const size_type grow = n - size_;
+      T* gap = OpenGap(size_, grow);
+      for (size_type i = 0; i < grow; ++i) gap[i] = T{};
+    }
+  }
 
   // Removes the element at `place` (disposing of it in an owning vector) and
   // moves the later ones down. `place` must be an element: end() is reported
@@ -169,6 +191,14 @@ class PodVector {
   iterator InsertAt(size_type at, size_type n, const T& value) {
     if (n == 0) return data_ + at;
     const T copy = value;
+    T* gap = OpenGap(at, n);
+    for (size_type i = 0; i < n; ++i) gap[i] = copy;
+    return gap;
+  }
+
+  // Makes room for `n` elements before `at` (growing the block when needed)
+  // and counts them; answers the first of them, which the caller fills.
+  T* OpenGap(size_type at, size_type n) {
     if (n > capacity_ - size_) {
       if (n > kMaxSize - size_) CheckSize(kMaxSize + 1);
       // Twice the size, but no more than the limit allows.
@@ -183,7 +213,6 @@ class PodVector {
     } else if (at < size_) {
       Move(data_ + at + n, data_ + at, size_ - at);
     }
-    for (size_type i = 0; i < n; ++i) data_[at + i] = copy;
     size_ += n;
     return data_ + at;
   }

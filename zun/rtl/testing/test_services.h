@@ -59,6 +59,8 @@ class TestAllocator final : public StackObject<IAllocator> {
   }
   void set_fail(bool fail) { fail_ = fail; }
   int live_blocks() const { return allocations_ - frees_; }
+  // Blocks handed out so far.
+  int allocations() const { return allocations_; }
 
  private:
   std::atomic<bool> fail_{false};
