@@ -47,6 +47,8 @@ rows=(
   "JSON compact write, 10 MB|json_bench|BM_Write_Zun_Compact/10|BM_Write_RapidJson_Compact/10|time"
   "XML parse, 1 MB|storage_bench|BM_Xml_Parse_Storage/1|BM_Xml_Parse_TinyXml/1|time"
   "XML parse, 10 MB|storage_bench|BM_Xml_Parse_Storage/10|BM_Xml_Parse_TinyXml/10|time"
+  "remoting null call, p50 (bare SOCK_SEQPACKET ping-pong)|remoting_bench|BM_Zun_NullCall/.*|BM_SeqPacket_PingPong/.*|counter:p50_us"
+  "remoting null call through the IScheduler proxy, p50 (bare SOCK_SEQPACKET ping-pong)|remoting_bench|BM_Scheduler_NullCall/.*|BM_SeqPacket_PingPong/.*|counter:p50_us"
   "signed PE's PKCS#7 read (time-stamped)|pkcs7_bench|BM_ParseSignedData|BM_OpensslD2iPkcs7|time"
   "256 MiB, SHA-1 + SHA-256 + MD5 in one pass, hash holder (Nettle)|hash_bench|BM_HashHolderThreeDigests/real_time|BM_NettleThreeDigests/real_time|time"
   "256 MiB, SHA-256, file hasher 0xbc40d42b (Nettle)|hash_bench|BM_FileSha256Hasher/real_time|BM_NettleSha256/real_time|time"
