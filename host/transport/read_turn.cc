@@ -7,9 +7,10 @@
 namespace zunhost::transport {
 
 namespace {
-// About the time a caller needs from its reply's arrival to giving the turn
-// back (the reply woke both); past it the waiter sleeps.
-constexpr auto kSpinFor = std::chrono::microseconds(5);
+// Longer than a caller needs from its reply's arrival to giving the turn
+// back (the reply woke both, and the caller may wake later); past it the
+// waiter sleeps, and the caller's give has to wake it.
+constexpr auto kSpinFor = std::chrono::microseconds(20);
 }  // namespace
 
 bool ReadTurn::TryTake() noexcept {
@@ -20,21 +21,20 @@ bool ReadTurn::TryTake() noexcept {
 
 void ReadTurn::Give() noexcept {
   state_.store(kFree, std::memory_order_release);
-  // The waiter counts itself before it checks the state (both seq_cst), so
-  // either it sees the turn free or this sees it waiting.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (waiting_.load(std::memory_order_relaxed) != 0) state_.notify_all();
+  gives_.fetch_add(1, std::memory_order_seq_cst);
+  // The waiter counts itself before it looks again (both sequentially
+  // consistent), so either it sees this give or this sees it waiting.
+  if (waiting_.load(std::memory_order_seq_cst) != 0) gives_.notify_all();
 }
 
 void ReadTurn::WaitWhileTaken() noexcept {
-  if (SpinFor(kSpinFor, [this] { return state_.load(std::memory_order_acquire) != kTaken; }))
-    return;
+  const std::uint32_t seen = gives_.load(std::memory_order_acquire);
+  const auto given = [&] {
+    return gives_.load() != seen || state_.load() != kTaken;
+  };
+  if (SpinFor(kSpinFor, given)) return;
   waiting_.fetch_add(1, std::memory_order_seq_cst);
-  for (;;) {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (state_.load(std::memory_order_acquire) != kTaken) break;
-    state_.wait(kTaken, std::memory_order_acquire);
-  }
+  while (!given()) gives_.wait(seen, std::memory_order_acquire);
   waiting_.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -23,8 +23,9 @@ class ReadTurn {
   bool TryTake() noexcept;
   // Gives the turn back; wakes a thread waiting for it.
   void Give() noexcept;
-  // Returns once the turn is free (or sealed); does not take it. Spins for
-  // a moment first: a caller holds it only until its reply is in.
+  // Returns once the turn has been given back (or is free or sealed), even
+  // if another thread has taken it again since; does not take it. Spins
+  // for a moment first: a caller holds it only until its reply is in.
   void WaitWhileTaken() noexcept;
   // Waits for the turn to be free and keeps it for ever: no one reads after
   // this (the descriptor is about to close).
@@ -37,6 +38,7 @@ class ReadTurn {
   static constexpr std::uint32_t kSealed = 2;
 
   std::atomic<std::uint32_t> state_{kFree};
+  std::atomic<std::uint32_t> gives_{0};  // counts Give, for the waiters
   std::atomic<std::uint32_t> waiting_{0};
 };
 
