@@ -1,6 +1,7 @@
 #include "platform/system_root/system_root.h"
 
 #include <mutex>
+#include <new>
 
 namespace zun::platform {
 namespace {
@@ -11,8 +12,11 @@ struct RootSetting {
 };
 
 RootSetting& Setting() {
-  // Never destroyed: stand-ins may read files while the process exits.
-  static RootSetting* const setting = new RootSetting;
+  // Never destroyed: stand-ins may read files while the process exits. Built
+  // in static storage rather than on the heap, so that unloading the module
+  // leaves no block behind.
+  alignas(RootSetting) static unsigned char storage[sizeof(RootSetting)];
+  static RootSetting* const setting = new (storage) RootSetting;
   return *setting;
 }
 
