@@ -129,8 +129,11 @@ void UrlStorage::AddNormalizedToken(TokenKind kind, std::u16string_view text) {
   if (!parts->empty() && !CharacterPass(*result, *parts, kind, options_, true))
     CharacterPass(*result, *parts, kind, options_, false);
   // "mailto:%34/x" decoded would read "mailto:4/x", a host and its port, on
-  // a second pass: the query of mailto: is then kept as written.
-  if (kind == TokenKind::kQuery && text[0] != u'?' && StartsWithPort(View(*result)))
+  // a second pass: the opaque query of mailto: and path of news: are then
+  // kept as written.
+  const bool opaque = (kind == TokenKind::kQuery && text[0] != u'?') ||
+                      (kind == TokenKind::kPath && text[0] != u'/');
+  if (opaque && StartsWithPort(View(*result)))
     CharacterPass(*result, *parts, kind, options_, false);
 
   const std::size_t begin = normalized_.size();

@@ -92,6 +92,7 @@ TEST_F(Normalizer, NormalizesBothForms) {
       {"m:%2fQ", "m:%2fQ"},
       {"m:1%2f%40", "m:1%2f@"},
       {"m:%34/3/", "m:%34/3/"},
+      {"n:%34/", "n:%34/"},
       {"news:a/../b//c", "news:a/../b//c"},
       {"s7@M:982/h%2A", "m:982/h%2a"},
       {"[.]p", "[.]p"},
