@@ -94,6 +94,7 @@ class Tokenizer {
   void SchemeWithColon(std::size_t begin, std::size_t end) {
     Emit(TokenKind::kScheme, begin, end);
     Separator(TokenKind::kSchemeSeparator, kColon);
+    scheme_without_slashes_ = true;
   }
   void HostWithColon(std::size_t begin, std::size_t end) {
     Emit(TokenKind::kHost, begin, end);
@@ -389,7 +390,13 @@ class Tokenizer {
         switch (c) {
           // A second "@" would begin a host with "@", which no URL has.
           case u':': case u'@': case u'/': case u'?': case u'#': return false;
-          case u'[': m_ = i_; state = kBracketStart; return true;
+          // "s:u@[h]" would be "s:[h]" without its user, which reads as no
+          // bracketed host: brackets need "//" before them.
+          case u'[':
+            if (scheme_without_slashes_) return false;
+            m_ = i_;
+            state = kBracketStart;
+            return true;
           default: m_ = i_; state = kHostAfterAt; return true;
         }
 
@@ -488,6 +495,8 @@ class Tokenizer {
   std::size_t c1_ = 0;
   // A bracketed host was read: what follows is its end, a port or a path.
   bool bracketed_ = false;
+  // A scheme ended by ":" alone was read.
+  bool scheme_without_slashes_ = false;
 };
 
 }  // namespace

@@ -24,6 +24,12 @@ void CheckScheme(std::u16string_view scheme) {
                               wstring_t(u"URL scheme is invalid"));
 }
 
+bool AllAsciiDigits(std::u16string_view text) noexcept {
+  for (char16_t c : text)
+    if (c < u'0' || c > u'9') return false;
+  return !text.empty();
+}
+
 // Digits up to the first "/", "?", "#" or the end: what reads as a port
 // after a "word:".
 bool StartsWithPort(std::u16string_view text) noexcept {
@@ -227,8 +233,11 @@ void UrlStorage::NormalizeHost(std::u16string_view text, PieceList& pieces, Unit
   const bool bracketed = !host.empty() && (host[0] == u'[' || host[0] == u']');
   if ((options_ & option::kCleanUp) && host.size() > 1 && !bracketed) {
     // A host of dots keeps one: with none the rest would be no URL
-    // ("proto:..." would become "proto:", "...:80" ":80").
-    while (host.size() > 1 && host.back() == u'.') host.remove_suffix(1);
+    // ("proto:..." would become "proto:", "...:80" ":80"). A host of digits
+    // keeps its dots too: "s:0088." must not read as a host and a port.
+    std::u16string_view stripped = host;
+    while (stripped.size() > 1 && stripped.back() == u'.') stripped.remove_suffix(1);
+    if (!AllAsciiDigits(stripped)) host = stripped;
   }
   if (host.empty()) return;
   // The host's text must outlive `decoded` and `converted`.

@@ -96,6 +96,8 @@ TEST_F(Normalizer, NormalizesBothForms) {
       {"news:a/../b//c", "news:a/../b//c"},
       {"s7@M:982/h%2A", "m:982/h%2a"},
       {"[.]p", "[.]p"},
+      {"ra.:0088.?D", "ra.:0088.?d"},
+      {"http://1234./x", "http://1234./x"},
       {"http://h:80/", "http://h:80"},
       // A host with ASCII other than letters, digits, "-", "_" and "." is
       // not converted to an "xn--" label.

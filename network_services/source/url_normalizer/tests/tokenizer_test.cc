@@ -104,7 +104,9 @@ TEST(Tokenizer, RejectsDelimitersWhereNoComponentCanBe) {
                             // Nothing but a port or a path follows a bracketed host.
                             "p://[::1]x@h", "p://[::1]:1@h", "p://[::1]:@h",
                             // A host of digits keeps its port.
-                            "s:4444:/p", "s:4444:#f", "s:4444:"}) {
+                            "s:4444:/p", "s:4444:#f", "s:4444:",
+                            // Brackets need "//" before them.
+                            "s:u:p@[::1]"}) {
     OptionWord options = 0;
     EXPECT_EQ(Tokens(input, options), "rejected") << input;
   }
