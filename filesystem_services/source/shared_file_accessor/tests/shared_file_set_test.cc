@@ -1,0 +1,237 @@
+#include "filesystem_services/source/shared_file_accessor/shared_file_set.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "zun/rtl/file_flags.h"
+#include "zun/rtl/fs/file_handle.h"
+#include "zun/rtl/testing/test_services.h"
+
+namespace zun::filesystem_services {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kTimeoutMs = 300;
+
+class SharedFileSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) / ("sfs-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    main_ = (dir_ / "shared.dat").string();
+  }
+  void TearDown() override {
+    SetWriteStepHookForTesting(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  SharedFileSet Set() {
+    return SharedFileSet(std::u16string(main_.begin(), main_.end()), kTimeoutMs, &locator_.tracer);
+  }
+  static Bytes FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  void WriteRaw(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  static Bytes Data(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+  fs::path dir_;
+  std::string main_;
+  zun::testing::TestLocator locator_;
+};
+
+TEST_F(SharedFileSetTest, WritesMoveTheVersionAndKeepTheLastFileAsBackup) {
+  auto set = Set();
+  ASSERT_EQ(set.Write(Data("one"), 77), results::kOk);  // no main file: any version
+  EXPECT_FALSE(fs::exists(main_ + ".bak"));
+  EXPECT_FALSE(fs::exists(main_ + ".new"));
+  EXPECT_EQ(FileBytes(main_), (Bytes{0x01, 0x00, 0x00, 0x08, 0, 0, 0, 1, 'o', 'n', 'e'}));
+  ASSERT_EQ(set.Write(Data("two"), 1), results::kOk);
+  EXPECT_EQ(FileBytes(main_ + ".bak"), (Bytes{0x01, 0x00, 0x00, 0x08, 0, 0, 0, 1, 'o', 'n', 'e'}));
+  Bytes data;
+  std::uint32_t version = 0;
+  ASSERT_EQ(set.Read(data, version), results::kOk);
+  EXPECT_EQ(version, 2u);
+  EXPECT_EQ(data, Data("two"));
+
+  const Bytes main_before = FileBytes(main_), backup_before = FileBytes(main_ + ".bak");
+  EXPECT_EQ(set.Write(Data("stale"), 1), results::kInvalidVersion);
+  EXPECT_EQ(FileBytes(main_), main_before);
+  EXPECT_EQ(FileBytes(main_ + ".bak"), backup_before);
+  EXPECT_FALSE(fs::exists(main_ + ".new"));
+}
+
+TEST_F(SharedFileSetTest, ReadRefusals) {
+  auto set = Set();
+  Bytes data;
+  std::uint32_t version = 0;
+  WriteRaw(main_ + ".bak", {0x01, 0x00, 0x00, 0x08, 0, 0, 0, 1});
+  EXPECT_EQ(set.Read(data, version), results::kPathNotFound);  // a backup alone is no file
+  const struct {
+    const char* name;
+    Bytes bytes;
+    result_t expected;
+  } cases[] = {{"shorter than the header", {0x01, 0x00, 0x00}, results::kInvalidArgument},
+               {"another mark", {0x02, 0x00, 0x00, 0x08, 0, 0, 0, 1}, results::kUnspecified},
+               {"another header length", {0x01, 0x00, 0x00, 0x09, 0, 0, 0, 1, 0}, results::kUnspecified}};
+  for (const auto& c : cases) {
+    WriteRaw(main_, c.bytes);
+    EXPECT_EQ(set.Read(data, version), c.expected) << c.name;
+    EXPECT_EQ(set.Write(Data("x"), 1), c.expected) << c.name;
+    EXPECT_EQ(FileBytes(main_), c.bytes) << c.name;  // the set is left as it was
+    EXPECT_FALSE(fs::exists(main_ + ".new")) << c.name;
+  }
+}
+
+TEST_F(SharedFileSetTest, ALiveWritersLockHoldsAndReadsGoOn) {
+  auto set = Set();
+  ASSERT_EQ(set.Write(Data("v1"), 0), results::kOk);
+  FileHandle lock;  // a writer at work
+  ASSERT_EQ(lock.Create(std::u16string(main_.begin(), main_.end()) + u".new",
+                        file_flags::ReadAccess | file_flags::WriteAccess, file_flags::CreateNew,
+                        file_flags::Normal),
+            results::kOk);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 50));
+  EXPECT_EQ(set.Write(Data("v2"), 1), results::kLocked);  // however old its lock
+  Bytes data;
+  std::uint32_t version = 0;
+  EXPECT_EQ(set.Read(data, version), results::kOk);
+  EXPECT_EQ(data, Data("v1"));
+  lock.Close();
+}
+
+// A writer killed at each of its steps leaves a set that reads whole, and
+// writes on, once its lock has grown stale.
+TEST_F(SharedFileSetTest, AWriterKilledAtEachStepLeavesAConsistentSet) {
+  for (WriteStep kill_at : {WriteStep::kLocked, WriteStep::kBackupWritten,
+                            WriteStep::kMainTruncated, WriteStep::kMainWritten}) {
+    SCOPED_TRACE(static_cast<int>(kill_at));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    {
+      auto set = Set();
+      ASSERT_EQ(set.Write(Data("old"), 0), results::kOk);
+      ASSERT_EQ(set.Write(Data("older"), 1), results::kOk);
+    }
+    static WriteStep s_kill_at;
+    s_kill_at = kill_at;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SetWriteStepHookForTesting([](WriteStep step) {
+        if (step == s_kill_at) ::kill(::getpid(), SIGKILL);
+      });
+      auto set = Set();
+      set.Write(Data("new content"), 2);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto set = Set();
+    EXPECT_EQ(set.Write(Data("too soon"), 2), results::kLocked);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 50));
+    Bytes data;
+    std::uint32_t version = 0;
+    ASSERT_EQ(set.Read(data, version), results::kOk);
+    if (version == 2) {
+      EXPECT_EQ(data, Data("older"));
+    } else {
+      EXPECT_EQ(version, 3u);
+      EXPECT_EQ(data, Data("new content"));
+    }
+    EXPECT_FALSE(fs::exists(main_ + ".new"));
+    EXPECT_EQ(set.Write(Data("after"), version), results::kOk);
+  }
+}
+
+TEST_F(SharedFileSetTest, AStaleLockWithoutMainFileRestoresTheBackup) {
+  const Bytes backup = {0x01, 0x00, 0x00, 0x08, 0, 0, 0, 4, 'b'};
+  WriteRaw(main_ + ".bak", backup);
+  WriteRaw(main_ + ".new", {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 50));
+  auto set = Set();
+  Bytes data;
+  std::uint32_t version = 0;
+  ASSERT_EQ(set.Read(data, version), results::kOk);
+  EXPECT_EQ(version, 4u);
+  EXPECT_EQ(data, Data("b"));
+  EXPECT_FALSE(fs::exists(main_ + ".new"));
+  EXPECT_EQ(set.Write(Data("c"), 4), results::kOk);
+
+  fs::remove(main_);
+  WriteRaw(main_ + ".new", {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 50));
+  EXPECT_EQ(set.Write(Data("d"), 4), results::kOk);  // the write recovers too
+  ASSERT_EQ(set.Read(data, version), results::kOk);
+  EXPECT_EQ(version, 5u);
+}
+
+TEST_F(SharedFileSetTest, TwoProcessesWritingOneFile) {
+  {
+    auto set = Set();
+    ASSERT_EQ(set.Write(Data("start"), 0), results::kOk);
+  }
+  constexpr int kRounds = 200;
+  int pipes[2][2];
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    ASSERT_EQ(pipe(pipes[c]), 0);
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      auto set = Set();
+      int successes = 0, bad = 0, last_bad = 0;
+      for (int i = 0; i < kRounds; ++i) {
+        Bytes data;
+        std::uint32_t version = 0;
+        const result_t rr = set.Read(data, version);
+        if (rr != results::kOk) continue;
+        // A reader sees a whole file: the content names its own version.
+        if (version > 1 && data != Data("v" + std::to_string(version))) ++bad, last_bad = 1;
+        const result_t w = set.Write(Data("v" + std::to_string(version + 1)), version);
+        if (w == results::kOk)
+          ++successes;
+        else if (w != results::kInvalidVersion && w != results::kLocked)
+          ++bad, last_bad = w;
+      }
+      const int report[3] = {successes, bad, last_bad};
+      if (write(pipes[c][1], report, sizeof report) != sizeof report) ::_exit(2);
+      ::_exit(0);
+    }
+    close(pipes[c][1]);
+  }
+  int total = 0;
+  for (int c = 0; c < 2; ++c) {
+    int report[3] = {0, 0, 0};
+    ASSERT_EQ(read(pipes[c][0], report, sizeof report), static_cast<ssize_t>(sizeof report));
+    close(pipes[c][0]);
+    int status = 0;
+    waitpid(children[c], &status, 0);
+    EXPECT_EQ(report[1], 0) << "child " << c << ", last unexpected answer " << std::hex << report[2];
+    total += report[0];
+  }
+  auto set = Set();
+  Bytes data;
+  std::uint32_t version = 0;
+  ASSERT_EQ(set.Read(data, version), results::kOk);
+  EXPECT_EQ(version, 1u + static_cast<std::uint32_t>(total));  // each success moved it by one
+  EXPECT_GT(total, 0);
+}
+
+}  // namespace
+}  // namespace zun::filesystem_services
