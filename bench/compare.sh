@@ -52,6 +52,8 @@ rows=(
   "signed PE's PKCS#7 read (time-stamped)|pkcs7_bench|BM_ParseSignedData|BM_OpensslD2iPkcs7|time"
   "256 MiB, SHA-1 + SHA-256 + MD5 in one pass, hash holder (Nettle)|hash_bench|BM_HashHolderThreeDigests/real_time|BM_NettleThreeDigests/real_time|time"
   "256 MiB, SHA-256, file hasher 0xbc40d42b (Nettle)|hash_bench|BM_FileSha256Hasher/real_time|BM_NettleSha256/real_time|time"
+  "64 MiB packed container read whole (zlib inflate)|packed_bench|BM_ReadPackedContainer|BM_ZlibInflate|time"
+  "64 MiB CRC-32 (zlib crc32)|packed_bench|BM_Crc32|BM_ZlibCrc32|time"
   "TLS handshake through memory, RSA-2048 (OpenSSL API)|secure_logic_bench|BM_Handshake_Zun/ec:0|BM_Handshake_OpenSsl/ec:0|time"
   "TLS handshake through memory, ECDSA P-256 (OpenSSL API)|secure_logic_bench|BM_Handshake_Zun/ec:1|BM_Handshake_OpenSsl/ec:1|time"
   "TLS records through memory, 64 MiB (OpenSSL API)|secure_logic_bench|BM_Records64MiB_Zun/ec:1|BM_Records64MiB_OpenSsl/ec:1|time"
