@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,8 @@ pid_t Spawn(std::vector<std::string> argv) {
   envp.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // A test killed on its time-out takes its server along.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::execve(args[0], args.data(), envp.data());
     ::_exit(127);
   }
