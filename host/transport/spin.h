@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 namespace zunhost::transport {
 
@@ -19,6 +20,9 @@ bool SpinFor(std::chrono::nanoseconds limit, Done&& done) {
       __builtin_ia32_pause();
 #endif
     }
+    // A thread this one keeps off its CPU (on a loaded machine, often the
+    // very one it waits for) gets to run.
+    std::this_thread::yield();
   } while (std::chrono::steady_clock::now() < until);
   return false;
 }
