@@ -200,7 +200,7 @@ void ConnectionCore::ReadLoop() noexcept {
     StubTable::StubPtr stub;
     ShellPtr shell;
     if (!ReadWithSeat(&frame, &stub, &shell)) return;
-    Serve(stub, shell, frame);
+    Serve(std::move(stub), std::move(shell), frame);
   }
 }
 
@@ -308,7 +308,9 @@ void ConnectionCore::PostRequest(StubTable::StubPtr stub, ShellPtr shell, Frame&
   WorkerPool::Job job;
   try {
     job = [self = shared_from_this(), stub = std::move(stub), shell = std::move(shell),
-           request = std::move(frame)] { self->Serve(stub, shell, request); };
+           request = std::move(frame)]() mutable {
+      self->Serve(std::move(stub), std::move(shell), request);
+    };
   } catch (...) {
     SendError(call_id, zun::results::kOutOfMemory);
     return;
@@ -320,7 +322,7 @@ void ConnectionCore::PostRequest(StubTable::StubPtr stub, ShellPtr shell, Frame&
   }
 }
 
-void ConnectionCore::Serve(const StubTable::StubPtr& stub, const ShellPtr& shell,
+void ConnectionCore::Serve(StubTable::StubPtr stub, ShellPtr shell,
                            const Frame& request) noexcept {
   const std::uint64_t call_id = request.header.call_id;
   if (!stub) {
@@ -338,6 +340,8 @@ void ConnectionCore::Serve(const StubTable::StubPtr& stub, const ShellPtr& shell
     // call not carried out.
     r = codes::kStubThrew;
   }
+  stub = nullptr;
+  shell = nullptr;
   if (zun::Failed(r)) {
     SendError(call_id, r);
     return;

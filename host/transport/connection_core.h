@@ -86,7 +86,9 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
   void EndStream(FrameChannel::ReadStatus status, FrameError error) noexcept;
   void TraceStrayReply(std::uint64_t call_id) noexcept;
   // Runs one request on a worker and sends its reply or error.
-  void Serve(const StubTable::StubPtr& stub, const ShellPtr& shell, const Frame& request) noexcept;
+  // The stub and the Connection are let go before the reply is sent: a
+  // caller that has its reply finds this side holding nothing for it.
+  void Serve(StubTable::StubPtr stub, ShellPtr shell, const Frame& request) noexcept;
   void SendError(std::uint64_t call_id, zun::result_t code) noexcept;
   void SendRelease(zun::remoting::ObjectHandle handle) noexcept;
   // A reference on the Connection while it is not yet going.
