@@ -62,6 +62,16 @@ rows=(
   "TLS records through memory, 64 MiB (OpenSSL API)|secure_logic_bench|BM_Records64MiB_Zun/ec:1|BM_Records64MiB_OpenSsl/ec:1|time"
   "URL normalize, technical, per URL (uriparser parse+normalize+text)|url_normalizer_bench|BM_UrlNormalizeTechnical|BM_UriparserNormalize|time"
   "URL normalize, user-friendly, per URL (uriparser)|url_normalizer_bench|BM_UrlNormalizeUserFriendly|BM_UriparserNormalize|time"
+  "key/value Add, 100,000 records (raw sqlite3)|kv_bench|BM_Kv_Add/iterations:100000|BM_Raw_Add/iterations:100000|time"
+  "key/value Add, 100,000 records (LMDB)|kv_bench|BM_Kv_Add/iterations:100000|BM_Lmdb_Add/iterations:100000|time"
+  "key/value GetByKey of 100,000 (raw sqlite3)|kv_bench|BM_Kv_GetByKey|BM_Raw_GetByKey|time"
+  "key/value GetByKey of 100,000 (LMDB)|kv_bench|BM_Kv_GetByKey|BM_Lmdb_GetByKey|time"
+  "key/value SetByKey of 100,000 (raw sqlite3)|kv_bench|BM_Kv_SetByKey|BM_Raw_SetByKey|time"
+  "key/value SetByKey of 100,000 (LMDB)|kv_bench|BM_Kv_SetByKey|BM_Lmdb_SetByKey|time"
+  "key/value enumeration of 100,000 (raw sqlite3)|kv_bench|BM_Kv_Enumerate|BM_Raw_Enumerate|time"
+  "key/value enumeration of 100,000 (LMDB)|kv_bench|BM_Kv_Enumerate|BM_Lmdb_Enumerate|time"
+  "queue push-pop-ack cycle, 100 bytes (raw sqlite3)|queue_bench|BM_Queue_PushPopAck|BM_Raw_PushPopAck|time"
+  "queue pop behind 10,000 taken records (raw sqlite3)|queue_bench|BM_Queue_PopBehindTaken|BM_Raw_PopBehindTaken|time"
 )
 
 for row in "${rows[@]}"; do

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/temp_dir.h"
 #include "key_value_storage/factories/factory_getter.h"
 #include "key_value_storage/statements/statement_texts.h"
 #include "key_value_storage/storage/key_hash.h"
@@ -46,23 +47,7 @@ zun::Bytes KeyBytes(int i) {
 }
 zun::Bytes Value(int seed) { return zun::Bytes(kValueSize, static_cast<std::uint8_t>(seed)); }
 
-// A fresh directory, removed with its files.
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/kv-bench-XXXXXX";
-    if (!mkdtemp(name)) std::abort();
-    path_ = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using bench::TempDir;
 
 // --- ours ---
 

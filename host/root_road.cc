@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/environment/host_environment.h"
 #include "host/steps.h"
 #include "zun/serialization/binary_serializer.h"
 #include "zun/serialization/metainfo_registry.h"
@@ -72,6 +73,11 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps,
     made = root_factory->CreateInstance(nullptr, zun::IServiceLocator::kIid, &raw_root);
   if (!steps.Check("create the root service locator", made)) return;
   auto* root = static_cast<zun::IServiceLocator*>(raw_root);
+  zun::IServiceLocator* environment = nullptr;
+  if (steps.Check("make the host's environment service", CreateHostEnvironment(module.data, &environment))) {
+    steps.Check("offer it through the root", zun::AddLocatorToRoot(root, environment));
+    environment->Release();
+  }
   auto* console =
       Create<zun::ITraceChannel>(module, services, steps, 0x45d26b24, "create a console channel");
   if (auto* tracer = Service<zun::ITracer>(root, steps, zun::ITracer::kIid, "get the tracer")) {

@@ -13,6 +13,7 @@ struct Module {
   zunCanUnloadModule_t can_unload;
   const char* path;     // what a second host process loads
   const char* program;  // this program, which the self test starts again
+  const char* data;     // "%Data%" of the host's environment service (UTF-8)
 };
 
 // "text of a result code" for printing.

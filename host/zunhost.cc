@@ -1,7 +1,10 @@
 // zunhost: loads Corvane_services.so as any host would and drives it.
 //
 //   zunhost [--module PATH] classes    every class id and the module's answer
-//   zunhost [--module PATH] [--trace-dir DIR] selftest
+//   zunhost [--module PATH] [--trace-dir DIR] [--data DIR] selftest
+//                                         "%Data%" of the host's environment
+//                                         service: DIR, else the module's
+//                                         directory
 //                                      the main road of every built subsystem,
 //                                      tracing into DIR through the module
 #include <dlfcn.h>
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/host_services.h"
@@ -71,7 +75,7 @@ int ListClasses(const Module& module) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: zunhost [--module PATH] [--trace-dir DIR] classes|selftest\n");
+  std::fprintf(stderr, "usage: zunhost [--module PATH] [--trace-dir DIR] [--data DIR] classes|selftest\n");
   return 2;
 }
 
@@ -83,11 +87,14 @@ int main(int argc, char** argv) {
   std::string path = zunhost::DefaultModulePath(program);
   int arg = 1;
   std::string trace_dir;
+  std::string data;
   while (arg + 1 < argc && argv[arg][0] == '-') {
     if (std::strcmp(argv[arg], "--module") == 0) {
       path = argv[arg + 1];
     } else if (std::strcmp(argv[arg], "--trace-dir") == 0) {
       trace_dir = argv[arg + 1];
+    } else if (std::strcmp(argv[arg], "--data") == 0) {
+      data = argv[arg + 1];
     } else {
       return zunhost::Usage();
     }
@@ -98,6 +105,7 @@ int main(int argc, char** argv) {
   if (arg + 1 != argc && !serving) return zunhost::Usage();
   const std::string command = argv[arg];
 
+  if (data.empty()) data = std::filesystem::path(path).parent_path().string();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     std::fprintf(stderr, "zunhost: cannot load %s: %s\n", path.c_str(), dlerror());
@@ -106,7 +114,7 @@ int main(int argc, char** argv) {
   zunhost::Module module{
       reinterpret_cast<zunGetObjectFactory_t>(dlsym(handle, "zunGetObjectFactory")),
       reinterpret_cast<zunCanUnloadModule_t>(dlsym(handle, "zunCanUnloadModule")), path.c_str(),
-      program.c_str()};
+      program.c_str(), data.c_str()};
   if (!module.get_factory || !module.can_unload) {
     std::fprintf(stderr, "zunhost: %s lacks the module exports\n", path.c_str());
     return 1;

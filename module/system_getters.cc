@@ -3,6 +3,7 @@
 #include "data_storage/storage_component/storage_factory_getter.h"
 #include "filesystem_services/source/file_sha256_hasher/file_sha256_hasher.h"
 #include "key_value_storage/factories/factory_getter.h"
+#include "persistent_queue/queue/queue_getter.h"
 #include "network_services/source/dns/dns_cache/dns_cache.h"
 #include "network_services/source/dns/dns_client/host_resolver.h"
 #include "network_services/source/dns/resolver/reverse_lookuper.h"
@@ -43,6 +44,13 @@ result_t zunGetObjectFactory_DnsClient(IServiceLocator*, clsid_t class_id,
 result_t GetFileMd5HasherFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
   return filesystem_services::GetFileSha256HasherFactory(class_id, factory);
 }
+
+// The persistent queue's factory (0x6bbea5ca); the getter compares the id.
+namespace SqliteQueueModule {
+result_t GetObjectFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
+  return persistent_queue::GetPersistentQueueFactory(class_id, factory);
+}
+}  // namespace SqliteQueueModule
 
 // The key/value storage factories; they compare their ids themselves.
 result_t GetObjectFactory_KeyValueStorage(IServiceLocator*, clsid_t class_id,

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <new>
 
+#include "host/counted.h"
+#include "host/single_service_locator.h"
 #include "zun/data_storage/xml_storage.h"
 #include "zun/system/root_locator.h"
 #include "zun/system/scheduler.h"
@@ -15,23 +17,6 @@ using zun::iid_t;
 using zun::result_t;
 using zun::data_storage::IStorageNode;
 namespace results = zun::results;
-
-// Counting for objects the host makes on the heap.
-template <class Derived>
-class Counted {
- public:
-  // Relaxed: taking a reference orders nothing; the last drop is acq_rel so
-  // every use happens before the deletion.
-  std::uint32_t Take() noexcept { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
-  std::uint32_t Drop() noexcept {
-    const std::uint32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) delete static_cast<Derived*>(this);
-    return left;
-  }
-
- private:
-  std::atomic<std::uint32_t> count_{1};
-};
 
 // Forwards every operation to the XML storage's root node.
 class FileStorage final : public zun::IPersistentStorage, public Counted<FileStorage> {
@@ -95,42 +80,7 @@ class FileStorage final : public zun::IPersistentStorage, public Counted<FileSto
   IStorageNode* const node_;
 };
 
-// Answers IPersistentStorage with the file storage.
-class StorageProvider final : public zun::IServiceLocator, public Counted<StorageProvider> {
- public:
-  explicit StorageProvider(FileStorage* storage) noexcept : storage_(storage) {}  // adopts
-  StorageProvider(const StorageProvider&) = delete;
-  StorageProvider& operator=(const StorageProvider&) = delete;
-
-  std::uint32_t AddRef() override { return Take(); }
-  std::uint32_t Release() override { return Drop(); }
-  result_t QueryInterface(iid_t iid, void** out) override {
-    if (!out) return results::kInvalidArgument;
-    if (iid != 0 && iid != zun::IServiceLocator::kIid) {
-      *out = nullptr;
-      return results::kNoInterface;
-    }
-    *out = static_cast<zun::IServiceLocator*>(this);
-    Take();
-    return results::kOk;
-  }
-  result_t GetInterface(iid_t iid, std::uint32_t, void** out) override {
-    if (!out) return results::kInvalidArgument;
-    if (iid != zun::IPersistentStorage::kIid) {
-      *out = nullptr;
-      return results::kNoInterface;
-    }
-    storage_->AddRef();
-    *out = static_cast<zun::IPersistentStorage*>(storage_);
-    return results::kOk;
-  }
-
- private:
-  friend class Counted<StorageProvider>;
-  ~StorageProvider() { storage_->Release(); }
-
-  FileStorage* const storage_;
-};
+using StorageProvider = SingleServiceLocator<zun::IPersistentStorage, FileStorage>;
 
 }  // namespace
 

@@ -114,17 +114,8 @@ class KeyValueStorageTest : public zun::testing::TempDirTest {
   }
 
   std::size_t TraceLines() const { return services.tracer.lines().size(); }
-  bool Traced(std::string_view text) const {
-    for (const auto& line : services.tracer.lines())
-      if (line.text.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::string Trace() const {
-    std::string all;
-    for (const auto& line : services.tracer.lines())
-      all += std::to_string(line.level) + " " + line.text + "\n";
-    return all;
-  }
+  bool Traced(std::string_view text) const { return services.tracer.Holds(text); }
+  std::string Trace() const { return services.tracer.Dump(); }
 
   zun::testing::TestLocator services;
   InterfacePtr<IKeyValueStorageFileFactory> files;

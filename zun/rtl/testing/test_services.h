@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zun/rtl/iobject.h"
@@ -112,6 +113,20 @@ class TestTracer final : public StackObject<ITracer> {
     std::lock_guard guard(lock_);
     return lines_.empty() ? std::string() : lines_.back().text;
   }
+  // Whether a line holds `text`.
+  bool Holds(std::string_view text) const {
+    std::lock_guard guard(lock_);
+    for (const Line& line : lines_)
+      if (line.text.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // Every line as "LEVEL TEXT\n", for failure messages.
+  std::string Dump() const {
+    std::lock_guard guard(lock_);
+    std::string all;
+    for (const Line& line : lines_) all += std::to_string(line.level) + " " + line.text + "\n";
+    return all;
+  }
   std::uint32_t last_capacity() const { return last_capacity_; }
   int begins() const { return begins_; }
   void set_max_level(std::uint32_t level) { max_level_ = level; }
@@ -126,12 +141,14 @@ class TestTracer final : public StackObject<ITracer> {
   std::atomic<int> begins_{0};
 };
 
-// Serves the allocator and the tracer (either can be withheld).
+// Serves the allocator and the tracer (either can be withheld); other ids
+// go to `more` when it is set.
 class TestLocator final : public StackObject<IServiceLocator> {
  public:
-  result_t GetInterface(iid_t iid, std::uint32_t, void** out) override {
+  result_t GetInterface(iid_t iid, std::uint32_t reserved, void** out) override {
     if (iid == IAllocator::kIid && serve_allocator) return allocator.QueryInterface(iid, out);
     if (iid == ITracer::kIid && serve_tracer) return tracer.QueryInterface(iid, out);
+    if (more) return more->GetInterface(iid, reserved, out);
     *out = nullptr;
     return results::kNoInterface;
   }
@@ -142,6 +159,7 @@ class TestLocator final : public StackObject<IServiceLocator> {
   TestTracer tracer;
   bool serve_allocator = true;
   bool serve_tracer = true;
+  IServiceLocator* more = nullptr;  // not held
 };
 
 }  // namespace zun::testing
