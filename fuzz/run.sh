@@ -78,7 +78,9 @@ fuzz_one() {
   local target="$1" committed="$2" max_len="$3"
   local corpora=("$build/work/$target" "$build/seeds/$target")
   [ "$committed" = "-" ] || corpora+=("$committed")
-  mkdir -p "$build/work/$target" "$build/artifacts/$target"
+  # A target without a seed tool still gets its (empty) seed folder:
+  # libFuzzer refuses to start on a corpus folder that does not exist.
+  mkdir -p "$build/work/$target" "$build/seeds/$target" "$build/artifacts/$target"
   "$build/bin/$target" "${corpora[@]}" \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1
