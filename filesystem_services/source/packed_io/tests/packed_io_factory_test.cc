@@ -1,6 +1,7 @@
 #include "filesystem_services/source/packed_io/packed_io_factory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -78,8 +79,12 @@ class PackedIoFactoryTest : public ::testing::Test {
     EXPECT_EQ(locator_.refs(), 0u);
   }
 
+  // ctest runs each test as a process of its own, side by side: every test
+  // writes files under names of its own.
   std::u16string WriteFile(const std::string& name, const Bytes& bytes) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = ::testing::TempDir() +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             "." + std::to_string(getpid()) + "." + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_TRUE(f);
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);

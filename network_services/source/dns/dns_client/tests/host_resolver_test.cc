@@ -3,6 +3,7 @@
 #include "network_services/source/dns/dns_client/host_resolver.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -22,7 +23,9 @@ constexpr std::uint32_t kNoTtl = 0xFFFFFFFF;
 class ResolvConf {
  public:
   explicit ResolvConf(const std::string& text)
-      : path_(::testing::TempDir() + "dns_client_resolv.conf") {
+      // Tests run side by side as processes of their own: one file each.
+      : path_(::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+              "." + std::to_string(getpid()) + ".resolv.conf") {
     if (!text.empty()) std::ofstream(path_) << text;
     platform::SetResolvConfPath(text.empty() ? path_ + ".missing" : path_);
   }
