@@ -225,8 +225,10 @@ result_t SharedFileSet::Write(std::span<const std::uint8_t> data, std::uint32_t 
                                file_flags::Normal);
       Failed(r)) {
     Trace(__LINE__, "Couldn't create lock file", &lock_, r);
-    // Another writer took it first, or a reader's repair removed it.
-    return r == results::kSharingViolation || r == results::kFileNotFound || Exists(lock_)
+    // Another writer took it first (and may have let it go again since), or
+    // a reader's repair removed it.
+    return r == results::kSharingViolation || r == results::kFileNotFound ||
+                   r == results::kAlreadyExists || Exists(lock_)
                ? results::kLocked
                : r;
   }
