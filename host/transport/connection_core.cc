@@ -375,6 +375,10 @@ void ConnectionCore::Close() noexcept {
   zun::result_t up = 0;
   down_.compare_exchange_strong(up, codes::kClosed);
   channel_.Shutdown();
+  // No reply is read after the shutdown, so every waiting call fails now:
+  // a reader serving a request that waits in a call of its own must return
+  // before it can be joined. Calls sent later fail at their send.
+  pending_.FailAll(down_.load());
   const std::thread::id self = std::this_thread::get_id();
   for (std::thread& reader : readers_) {
     if (!reader.joinable()) continue;
@@ -383,10 +387,6 @@ void ConnectionCore::Close() noexcept {
     else
       reader.join();
   }
-  // No reply is read any more (the readers have ended, or this is one):
-  // a worker waiting in a call of its own must fail before the pool waits
-  // for the workers.
-  pending_.FailAll(down_.load());
   if (pool_) pool_->Stop();
   GoDown(codes::kClosed);
   // A reader that closed the connection from a request it served leaves
