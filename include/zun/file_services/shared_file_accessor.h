@@ -41,9 +41,14 @@ struct ISharedFileAccessor : IObject {
   // for another version (nothing changes), 0x8000004f while another writer
   // is at work.
   virtual result_t Write(const PodVector<std::uint8_t>* data, std::uint32_t expected_version) = 0;
-  // Change notification; 0x8000004b while this build has no shared-files
-  // monitor.
+  // Tells `subscriber` of each completed write of this file, by any process,
+  // on the factory's monitor thread (all subscribers once when the system
+  // lost track of changes). The accessor and the subscriber are held until
+  // Unsubscribe: unsubscribe before letting go. 0x8000004b when the monitor
+  // cannot be started (the locator gives no thread manager), the directory's
+  // error when it cannot be watched.
   virtual result_t Subscribe(ISharedFileSubscriber* subscriber) = 0;
+  // 0x8000004c when the subscriber is not subscribed to this accessor.
   virtual result_t Unsubscribe(ISharedFileSubscriber* subscriber) = 0;
 
  protected:

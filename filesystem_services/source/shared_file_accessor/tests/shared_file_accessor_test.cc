@@ -84,5 +84,20 @@ TEST_F(SharedFileAccessorTest, ReadsWhatItWrote) {
   EXPECT_EQ(accessor->Subscribe(nullptr), results::kInvalidArgument);
 }
 
+// The monitor runs on the locator's thread manager; this locator has none.
+TEST_F(SharedFileAccessorTest, WithoutAThreadManagerThereIsNoMonitor) {
+  InterfacePtr<ISharedFileAccessor> accessor;
+  ASSERT_EQ(factory_->CreateAccessor(Path("sub/shared").c_str(), 1000, accessor.Out()), results::kOk);
+  struct : zun::testing::StackObject<ISharedFileSubscriber> {
+    result_t OnFileWritten(ISharedFileAccessor*) override { return results::kOk; }
+  } subscriber;
+  EXPECT_EQ(accessor->Subscribe(&subscriber), results::kUnspecified);
+  EXPECT_EQ(accessor->Unsubscribe(&subscriber), results::kUnspecified);
+  EXPECT_TRUE(locator_.tracer.Holds("sfa\t[accessor:"));
+  EXPECT_TRUE(locator_.tracer.Holds("] Couldn't get monitor"));
+  EXPECT_TRUE(locator_.tracer.Holds("Couldn't start the shared files monitor"));
+  EXPECT_EQ(subscriber.refs(), 0u);
+}
+
 }  // namespace
 }  // namespace zun::filesystem_services

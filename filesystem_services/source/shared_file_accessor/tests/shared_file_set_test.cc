@@ -11,6 +11,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/dir_watch/dir_watch.h"
 #include "zun/rtl/file_flags.h"
 #include "zun/rtl/fs/file_handle.h"
 #include "zun/rtl/testing/test_services.h"
@@ -73,6 +74,32 @@ TEST_F(SharedFileSetTest, WritesMoveTheVersionAndKeepTheLastFileAsBackup) {
   EXPECT_EQ(FileBytes(main_), main_before);
   EXPECT_EQ(FileBytes(main_ + ".bak"), backup_before);
   EXPECT_FALSE(fs::exists(main_ + ".new"));
+}
+
+// What the shared-files monitor watches for: each write that took the lock
+// removes the lock file's name once, and nothing else of the set goes.
+TEST_F(SharedFileSetTest, EachWriteRemovesItsLockFileOnce) {
+  auto watcher = platform::DirectoryWatcher::Create();
+  ASSERT_NE(watcher, nullptr);
+  const int watch = watcher->AddWatch(dir_.string().c_str());
+  ASSERT_GE(watch, 0);
+  SharedFileSet set = Set();
+  ASSERT_EQ(set.Write(Bytes{1}, 0), results::kOk);
+  ASSERT_EQ(set.Write(Bytes{2}, 1), results::kOk);
+  // A refused write took the lock too.
+  ASSERT_EQ(set.Write(Bytes{3}, 1), results::kInvalidVersion);
+  Bytes data;
+  std::uint32_t version = 0;
+  ASSERT_EQ(set.Read(data, version), results::kOk);
+  platform::DirectoryChanges changes;
+  ASSERT_TRUE(watcher->ReadChanges(changes));
+  EXPECT_FALSE(changes.overflowed);
+  std::vector<std::string> names;
+  for (const auto& r : changes.removed) {
+    EXPECT_EQ(r.watch, watch);
+    names.push_back(r.name);
+  }
+  EXPECT_EQ(names, std::vector<std::string>(3, "shared.dat.new"));
 }
 
 TEST_F(SharedFileSetTest, ReadRefusals) {
