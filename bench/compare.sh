@@ -44,6 +44,8 @@ rows=(
   "DNS cache hit, 4 results, 1 thread (tbb::concurrent_hash_map)|dns_cache_bench|BM_DnsCacheHit/real_time/threads:1|BM_TbbHashMapHit/real_time/threads:1|time"
   "DNS cache hit, 4 results, 8 threads (tbb::concurrent_hash_map)|dns_cache_bench|BM_DnsCacheHit/real_time/threads:8|BM_TbbHashMapHit/real_time/threads:8|time"
   "DNS cache hit, 4 results, 16 threads (tbb::concurrent_hash_map)|dns_cache_bench|BM_DnsCacheHit/real_time/threads:16|BM_TbbHashMapHit/real_time/threads:16|time"
+  "DNS cache hit, 4 results, 8 threads on one name (tbb::concurrent_hash_map)|dns_cache_bench|BM_DnsCacheHitOneName/real_time/threads:8|BM_TbbHashMapHitOneName/real_time/threads:8|time"
+  "DNS cache hit, 4 results, 16 threads on one name (tbb::concurrent_hash_map)|dns_cache_bench|BM_DnsCacheHitOneName/real_time/threads:16|BM_TbbHashMapHitOneName/real_time/threads:16|time"
   "JSON parse, 1 MB|json_bench|BM_Parse_Zun/1|BM_Parse_RapidJson/1|time"
   "JSON parse, 10 MB|json_bench|BM_Parse_Zun/10|BM_Parse_RapidJson/10|time"
   "JSON compact write, 1 MB|json_bench|BM_Write_Zun_Compact/1|BM_Write_RapidJson_Compact/1|time"

@@ -1,6 +1,7 @@
 // A DNS cache hit (the lookup of a resolved name and the copy of its four
 // address texts) from 1, 8 and 16 threads, against oneTBB's
-// concurrent_hash_map holding the same vectors.
+// concurrent_hash_map holding the same vectors: each thread asks for a name
+// of its own, and (OneName) every thread for the same name.
 #include <benchmark/benchmark.h>
 #include <tbb/concurrent_hash_map.h>
 
@@ -70,17 +71,21 @@ Cache& SharedCache() {
   return cache;
 }
 
-void BM_DnsCacheHit(benchmark::State& state) {
+void CacheHit(benchmark::State& state, const wstring_t& name) {
   zun::IResolverEvents* events = SharedCache().events;
   const zun::CacheQueryParameters query{{0, false, 0}, 0};
-  const wstring_t name = NameOf(state.thread_index() % kNames);
   std::vector<string_t> out;
   for (auto _ : state) {
     if (events->OnForwardResolution(name, &query, &out) != zun::results::kOk) state.SkipWithError("miss");
     benchmark::DoNotOptimize(out.data());
   }
 }
+
+void BM_DnsCacheHit(benchmark::State& state) { CacheHit(state, NameOf(state.thread_index() % kNames)); }
 BENCHMARK(BM_DnsCacheHit)->Threads(1)->Threads(8)->Threads(16)->UseRealTime();
+
+void BM_DnsCacheHitOneName(benchmark::State& state) { CacheHit(state, NameOf(0)); }
+BENCHMARK(BM_DnsCacheHitOneName)->Threads(8)->Threads(16)->UseRealTime();
 
 struct WideHash {
   static std::size_t hash(const wstring_t& key) {
@@ -99,9 +104,8 @@ TbbMap& SharedMap() {
   return map;
 }
 
-void BM_TbbHashMapHit(benchmark::State& state) {
+void MapHit(benchmark::State& state, const wstring_t& name) {
   TbbMap& map = SharedMap();
-  const wstring_t name = NameOf(state.thread_index() % kNames);
   std::vector<string_t> out;
   for (auto _ : state) {
     TbbMap::const_accessor found;
@@ -110,6 +114,11 @@ void BM_TbbHashMapHit(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
 }
+
+void BM_TbbHashMapHit(benchmark::State& state) { MapHit(state, NameOf(state.thread_index() % kNames)); }
 BENCHMARK(BM_TbbHashMapHit)->Threads(1)->Threads(8)->Threads(16)->UseRealTime();
+
+void BM_TbbHashMapHitOneName(benchmark::State& state) { MapHit(state, NameOf(0)); }
+BENCHMARK(BM_TbbHashMapHitOneName)->Threads(8)->Threads(16)->UseRealTime();
 
 }  // namespace

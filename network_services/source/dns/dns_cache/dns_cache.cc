@@ -40,23 +40,20 @@ void TraceLookupResult(ITracer* tracer, result_t r) {
 }  // namespace
 
 DnsCache::DnsCache(IServiceLocator* locator, const CacheClock& clock)
-    : ServiceObject(locator), clock_(clock), settings_(kCreationSettings), forward_(clock), reverse_(clock) {}
-
-std::uint64_t DnsCache::PositiveTtl() noexcept {
-  platform::CriticalSectionLock hold(settings_lock_);
-  return settings_.positiveTtl ? settings_.positiveTtl : kDefaultPositiveTtl;
+    : ServiceObject(locator), clock_(clock), settings_(kCreationSettings), forward_(clock), reverse_(clock) {
+  ApplyTtls();
 }
 
-std::uint64_t DnsCache::NegativeTtl() noexcept {
-  platform::CriticalSectionLock hold(settings_lock_);
-  return settings_.negativeTtl ? settings_.negativeTtl : kDefaultNegativeTtl;
-}
-
-std::uint64_t DnsCache::TemporaryTtl() noexcept {
-  platform::CriticalSectionLock hold(settings_lock_);
-  const std::int64_t ttl = std::max(static_cast<std::int64_t>(settings_.positiveTtl),
-                                    static_cast<std::int64_t>(settings_.negativeTtl));
-  return ttl == 0 ? kDefaultPositiveTtl : static_cast<std::uint64_t>(ttl);
+void DnsCache::ApplyTtls() noexcept {
+  const std::uint64_t positive = settings_.positiveTtl ? settings_.positiveTtl : kDefaultPositiveTtl;
+  const std::uint64_t negative = settings_.negativeTtl ? settings_.negativeTtl : kDefaultNegativeTtl;
+  // The larger of the two as set, compared as signed values.
+  const std::int64_t temporary = std::max(static_cast<std::int64_t>(settings_.positiveTtl),
+                                          static_cast<std::int64_t>(settings_.negativeTtl));
+  positive_ttl_.store(positive, std::memory_order_relaxed);
+  negative_ttl_.store(negative, std::memory_order_relaxed);
+  temporary_ttl_.store(temporary == 0 ? kDefaultPositiveTtl : static_cast<std::uint64_t>(temporary),
+                       std::memory_order_relaxed);
 }
 
 void DnsCache::Completed() noexcept {
@@ -169,6 +166,7 @@ result_t DnsCache::SetSettings(const DnsCacheSettings* settings) noexcept {
   {
     platform::CriticalSectionLock hold(settings_lock_);
     settings_ = *settings;
+    ApplyTtls();
   }
   forward_.SetMaxEntries(settings->maxForwardEntries);
   reverse_.SetMaxEntries(settings->maxReverseEntries);

@@ -8,6 +8,7 @@
 // its sleep is never lost. Every success or failure report moves it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -65,15 +66,22 @@ class DnsCache final : public ServiceObject<DnsCache, IDnsCache, IDnsCacheSettin
   template <class Table, class Key>
   result_t InternalResolve(Table& table, const Key& name, const CacheQueryParameters& parameters,
                            typename Table::Results& out);
-  std::uint64_t PositiveTtl() noexcept;
-  std::uint64_t NegativeTtl() noexcept;
-  std::uint64_t TemporaryTtl() noexcept;
+  std::uint64_t PositiveTtl() const noexcept { return positive_ttl_.load(std::memory_order_relaxed); }
+  std::uint64_t NegativeTtl() const noexcept { return negative_ttl_.load(std::memory_order_relaxed); }
+  std::uint64_t TemporaryTtl() const noexcept { return temporary_ttl_.load(std::memory_order_relaxed); }
+  // Derives the lifetimes the tables use from settings_; under settings_lock_.
+  void ApplyTtls() noexcept;
   // Wakes every waiter of either table.
   void Completed() noexcept;
 
   const CacheClock& clock_;
   platform::CriticalSection settings_lock_;
   DnsCacheSettings settings_;
+  // The lifetimes with their defaults for 0, each derived from one record of
+  // settings_: every query reads one, and reads no lock for it.
+  std::atomic<std::uint64_t> positive_ttl_;
+  std::atomic<std::uint64_t> negative_ttl_;
+  std::atomic<std::uint64_t> temporary_ttl_;
   DnsCacheTable<wstring_t, string_t> forward_;
   DnsCacheTable<string_t, wstring_t> reverse_;
   std::mutex completion_lock_;

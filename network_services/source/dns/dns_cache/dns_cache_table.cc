@@ -1,6 +1,9 @@
 #include "network_services/source/dns/dns_cache/dns_cache_table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "zun/rtl/internal_check.h"
 #include "zun/rtl/string.h"
@@ -26,14 +29,38 @@ int OrdinalCompare(std::u16string_view a, std::u16string_view b) noexcept {
 
 template <class Key, class Result>
 DnsCacheTable<Key, Result>::~DnsCacheTable() {
-  for (Entry* entry : by_key_) delete entry;
+  for (Shard& shard : shards_) shard.by_key.Drain([](Entry* entry) { delete entry; });
 }
 
 template <class Key, class Result>
-typename DnsCacheTable<Key, Result>::Entry* DnsCacheTable<Key, Result>::Find(const Key& name,
-                                                                              bool convert) {
-  auto found = by_key_.find(Probe{name.view(), convert});
-  return found == by_key_.end() ? nullptr : *found;
+typename DnsCacheTable<Key, Result>::Probe DnsCacheTable<Key, Result>::ProbeOf(
+    typename Key::view_type text, bool convert) noexcept {
+  const std::uint64_t hash = std::hash<typename Key::view_type>()(text);
+  return {text, convert, convert ? ~hash : hash};
+}
+
+template <class Key, class Result>
+typename DnsCacheTable<Key, Result>::Entry* DnsCacheTable<Key, Result>::Find(Shard& shard,
+                                                                              const Probe& probe) {
+  return shard.by_key.Find(probe.hash, [&](const Entry& e) {
+    const auto text = e.key.view();
+    return e.convert() == probe.convert && text.size() == probe.text.size() &&
+           std::memcmp(text.data(), probe.text.data(), text.size() * sizeof text[0]) == 0;
+  });
+}
+
+template <class Key, class Result>
+result_t DnsCacheTable<Key, Result>::Answer(const Entry& e, std::uint32_t wanted, std::uint64_t now,
+                                            Results& out) {
+  if (e.expiry <= now) return kRearm;
+  if (e.flags & kEntryInProgress) return results::kLocked;
+  // An entry cut at its own limit may lack what a larger request wants.
+  if (e.max_results != 0 && (e.max_results < wanted || wanted == 0) &&
+      e.results.size() == e.max_results)
+    return kRearm;
+  if (e.flags & kEntryFailed) return results::kNotFound;
+  out = e.results;
+  return results::kOk;
 }
 
 template <class Key, class Result>
@@ -45,22 +72,36 @@ std::uint64_t DnsCacheTable<Key, Result>::ComputeExpiry(std::uint64_t ttl) {
 }
 
 template <class Key, class Result>
-void DnsCacheTable<Key, Result>::Rekey(Entry* entry, std::uint64_t ttl) {
-  by_expiry_.erase({entry->expiry, entry});
-  entry->expiry = ComputeExpiry(ttl);
-  by_expiry_.emplace(entry->expiry, entry);
+template <class Change>
+void DnsCacheTable<Key, Result>::Update(Entry* entry, std::uint64_t ttl, Change change) {
+  // The entry's own node moves, so the order never lacks it.
+  auto node = by_expiry_.extract({entry->expiry, entry});
+  const std::uint64_t expiry = ComputeExpiry(ttl);
+  {
+    std::unique_lock write(ShardOf(entry->hash).lock);
+    change(*entry);
+    entry->expiry = expiry;
+  }
+  if (!ZUN_INTERNAL_CHECK(!node.empty())) return;
+  node.value().first = expiry;
+  by_expiry_.insert(std::move(node));
 }
 
 template <class Key, class Result>
 void DnsCacheTable<Key, Result>::Rearm(Entry* entry, std::uint64_t ttl) {
-  entry->flags = static_cast<std::uint8_t>((entry->flags & ~kEntryFailed) | kEntryInProgress);
-  entry->results.clear();
-  Rekey(entry, ttl);
+  Update(entry, ttl, [](Entry& e) {
+    e.flags = static_cast<std::uint8_t>((e.flags & ~kEntryFailed) | kEntryInProgress);
+    e.results.clear();
+  });
 }
 
 template <class Key, class Result>
 typename DnsCacheTable<Key, Result>::Entry* DnsCacheTable<Key, Result>::Detach(Entry* entry) {
-  by_key_.erase(entry);
+  Shard& shard = ShardOf(entry->hash);
+  {
+    std::unique_lock write(shard.lock);
+    shard.by_key.Erase(entry);
+  }
   by_expiry_.erase({entry->expiry, entry});
   return entry;
 }
@@ -71,44 +112,49 @@ void DnsCacheTable<Key, Result>::RemoveSoonest() {
 }
 
 template <class Key, class Result>
+std::size_t DnsCacheTable<Key, Result>::CountShards() {
+  std::size_t count = 0;
+  for (const Shard& shard : shards_) count += shard.by_key.size();
+  return count;
+}
+
+template <class Key, class Result>
 result_t DnsCacheTable<Key, Result>::FindEntryOrInsertTemporary(
     const CacheQueryParameters& parameters, const Key& name, std::uint64_t ttl, Results& out) {
   const bool convert = parameters.lookup.convertIdnToUnicode;
   const std::uint32_t wanted = parameters.lookup.maxResults;
-  platform::CriticalSectionLock hold(lock_);
-  if (Entry* e = Find(name, convert)) {
+  const Probe probe = ProbeOf(name.view(), convert);
+  Shard& shard = ShardOf(probe.hash);
+  {
+    // The clock is read before the lock, to keep the readers' hold short.
     const std::uint64_t now = clock_.Now();
-    if (e->expiry <= now) {
-      Rearm(e, ttl);
-      return results::kNotMatched;
+    std::shared_lock read(shard.lock);
+    if (const Entry* e = Find(shard, probe)) {
+      const result_t r = Answer(*e, wanted, now, out);
+      if (r != kRearm) return r;
     }
-    if (e->flags & kEntryInProgress) return results::kLocked;
-    // An entry cut at its own limit may lack what a larger request wants.
-    if (e->max_results != 0 && (e->max_results < wanted || wanted == 0) &&
-        e->results.size() == e->max_results) {
-      Rearm(e, ttl);
-      return results::kNotMatched;
-    }
-    if (e->flags & kEntryFailed) return results::kNotFound;
-    out = e->results;
-    return results::kOk;
+  }
+  std::lock_guard order(order_lock_);
+  // Every change holds the order lock, so the shard is read without its own
+  // lock from here on; it is taken only to change it.
+  if (Entry* e = Find(shard, probe)) {
+    const result_t r = Answer(*e, wanted, clock_.Now(), out);
+    if (r != kRearm) return r;
+    Rearm(e, ttl);
+    return results::kNotMatched;
   }
   if (limit_ != 0) {
     while (!by_expiry_.empty() && by_expiry_.size() >= limit_) RemoveSoonest();
   }
-  Entry* entry = nullptr;
+  std::unique_ptr<Entry> entry;
   if (!by_expiry_.empty() && by_expiry_.begin()->first <= clock_.Now()) {
-    entry = Detach(by_expiry_.begin()->second);
+    entry.reset(Detach(by_expiry_.begin()->second));
   } else {
-    entry = new Entry;
+    entry = std::make_unique<Entry>();
   }
-  try {
-    entry->key = name;
-    entry->results.clear();
-  } catch (...) {
-    delete entry;
-    throw;
-  }
+  entry->key = name;
+  entry->results.clear();
+  entry->hash = probe.hash;
   entry->flags = static_cast<std::uint8_t>(kEntryInProgress | (convert ? kEntryConvertIdnToUnicode : 0));
   entry->max_results = wanted;
   const std::uint64_t now = clock_.Now();
@@ -117,27 +163,28 @@ result_t DnsCacheTable<Key, Result>::FindEntryOrInsertTemporary(
        ++purged)
     RemoveSoonest();
   entry->expiry = ComputeExpiry(ttl);
+  // Into the order first: until the shard holds it, no reader sees it.
+  const auto ordered = by_expiry_.emplace(entry->expiry, entry.get()).first;
   try {
-    by_key_.insert(entry);
-    try {
-      by_expiry_.emplace(entry->expiry, entry);
-    } catch (...) {
-      by_key_.erase(entry);
-      throw;
-    }
+    std::unique_lock write(shard.lock);
+    shard.by_key.Insert(entry.get());
   } catch (...) {
-    delete entry;
+    by_expiry_.erase(ordered);
     throw;
   }
+  entry.release();
   return results::kNotMatched;
 }
 
 template <class Key, class Result>
 result_t DnsCacheTable<Key, Result>::FindEntry(const LookupParameters& parameters, const Key& name,
                                                Results& out) {
-  platform::CriticalSectionLock hold(lock_);
-  Entry* e = Find(name, parameters.convertIdnToUnicode);
-  if (!e || e->expiry <= clock_.Now() || (e->flags & kEntryFailed)) return results::kNotFound;
+  const Probe probe = ProbeOf(name.view(), parameters.convertIdnToUnicode);
+  Shard& shard = ShardOf(probe.hash);
+  const std::uint64_t now = clock_.Now();
+  std::shared_lock read(shard.lock);
+  const Entry* e = Find(shard, probe);
+  if (!e || e->expiry <= now || (e->flags & kEntryFailed)) return results::kNotFound;
   if (e->flags & kEntryInProgress) return results::kLocked;
   out = e->results;
   return results::kOk;
@@ -146,29 +193,35 @@ result_t DnsCacheTable<Key, Result>::FindEntry(const LookupParameters& parameter
 template <class Key, class Result>
 void DnsCacheTable<Key, Result>::MarkFailed(const LookupParameters& parameters, const Key& name,
                                             std::uint64_t ttl) {
-  platform::CriticalSectionLock hold(lock_);
-  Entry* e = Find(name, parameters.convertIdnToUnicode);
+  const Probe probe = ProbeOf(name.view(), parameters.convertIdnToUnicode);
+  std::lock_guard order(order_lock_);
+  Entry* e = Find(ShardOf(probe.hash), probe);
   if (!e) return;
   // The results stay; a failed entry never hands them out.
-  e->flags = static_cast<std::uint8_t>((e->flags & ~kEntryInProgress) | kEntryFailed);
-  Rekey(e, ttl);
+  Update(e, ttl, [](Entry& x) {
+    x.flags = static_cast<std::uint8_t>((x.flags & ~kEntryInProgress) | kEntryFailed);
+  });
 }
 
 template <class Key, class Result>
 void DnsCacheTable<Key, Result>::MarkResolved(const LookupParameters& parameters, const Key& name,
                                               std::uint64_t ttl, const Results& results) {
-  platform::CriticalSectionLock hold(lock_);
-  Entry* e = Find(name, parameters.convertIdnToUnicode);
+  // Copied before any lock is taken, and the old results freed after.
+  Results copy(results);
+  const Probe probe = ProbeOf(name.view(), parameters.convertIdnToUnicode);
+  std::lock_guard order(order_lock_);
+  Entry* e = Find(ShardOf(probe.hash), probe);
   if (!e) return;
-  e->results = results;
-  e->flags = static_cast<std::uint8_t>(e->flags & ~(kEntryInProgress | kEntryFailed));
-  Rekey(e, ttl);
+  Update(e, ttl, [&](Entry& x) {
+    x.results.swap(copy);
+    x.flags = static_cast<std::uint8_t>(x.flags & ~(kEntryInProgress | kEntryFailed));
+  });
 }
 
 template <class Key, class Result>
 void DnsCacheTable<Key, Result>::SetMaxEntries(std::uint32_t limit) {
-  platform::CriticalSectionLock hold(lock_);
-  if (!ZUN_INTERNAL_CHECK(by_key_.size() == by_expiry_.size())) return;
+  std::lock_guard order(order_lock_);
+  if (!ZUN_INTERNAL_CHECK(CountShards() == by_expiry_.size())) return;
   if (limit != 0 && limit < limit_) {
     while (by_expiry_.size() > limit) RemoveSoonest();
   }
@@ -177,23 +230,31 @@ void DnsCacheTable<Key, Result>::SetMaxEntries(std::uint32_t limit) {
 
 template <class Key, class Result>
 void DnsCacheTable<Key, Result>::Clear() {
-  platform::CriticalSectionLock hold(lock_);
-  for (Entry* entry : by_key_) delete entry;
-  by_key_.clear();
+  std::lock_guard order(order_lock_);
+  for (Shard& shard : shards_) {
+    std::unique_lock write(shard.lock);
+    shard.by_key.Drain([](Entry* entry) { delete entry; });
+  }
   by_expiry_.clear();
 }
 
 template <class Key, class Result>
 std::size_t DnsCacheTable<Key, Result>::size() {
-  platform::CriticalSectionLock hold(lock_);
-  return by_key_.size();
+  std::lock_guard order(order_lock_);
+  return CountShards();
 }
 
 template <class Key, class Result>
 std::vector<std::pair<Key, std::uint64_t>> DnsCacheTable<Key, Result>::Expiries() {
-  platform::CriticalSectionLock hold(lock_);
+  std::lock_guard order(order_lock_);
+  std::vector<const Entry*> entries;
+  for (const Shard& shard : shards_) shard.by_key.ForEach([&](const Entry* e) { entries.push_back(e); });
+  std::sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) {
+    const int c = OrdinalCompare(a->key.view(), b->key.view());
+    return c < 0 || (c == 0 && !a->convert() && b->convert());
+  });
   std::vector<std::pair<Key, std::uint64_t>> out;
-  for (const Entry* e : by_key_) out.emplace_back(e->key, e->expiry);
+  for (const Entry* e : entries) out.emplace_back(e->key, e->expiry);
   return out;
 }
 
