@@ -157,6 +157,29 @@ class Tokenizer {
     }
   }
 
+  // The "/", "?" or "#" that ends the port after the colon at m, once what
+  // precedes the port is emitted: the port, then the path, query or
+  // fragment. An empty port is left out before "/", refused before "?" and
+  // kept before "#".
+  bool PortEnds(State& state, char16_t c) {
+    switch (c) {
+      case u'/':
+        if (i_ > m_ + 1 && !Port(m_ + 1, i_)) return false;
+        state = kPath;
+        break;
+      case u'?':
+        if (i_ <= m_ + 1 || !Port(m_ + 1, i_)) return false;
+        state = kQuery;
+        break;
+      default:
+        if (!Port(m_ + 1, i_)) return false;
+        state = kFragment;
+        break;
+    }
+    m_ = i_;
+    return true;
+  }
+
   // Digits after the colon up to the next "/", "?", "#" or the end: a port.
   bool PortFollows() const noexcept {
     std::size_t end = m_ + 1;
@@ -282,25 +305,8 @@ class Tokenizer {
             m_ = i_;
             state = kAfterAt;
             return true;
-          case u'/':
-            if (!SchemeAndHostBeforePort(i_)) return false;
-            if (i_ > m_ + 1 && !Port(m_ + 1, i_)) return false;
-            m_ = i_;
-            state = kPath;
-            return true;
-          case u'?':
-            if (!SchemeAndHostBeforePort(i_)) return false;
-            if (i_ <= m_ + 1) return false;
-            if (!Port(m_ + 1, i_)) return false;
-            m_ = i_;
-            state = kQuery;
-            return true;
-          case u'#':
-            if (!SchemeAndHostBeforePort(i_)) return false;
-            if (!Port(m_ + 1, i_)) return false;
-            m_ = i_;
-            state = kFragment;
-            return true;
+          case u'/': case u'?': case u'#':
+            return SchemeAndHostBeforePort(i_) && PortEnds(state, c);
           default:
             return true;
         }
@@ -345,25 +351,9 @@ class Tokenizer {
             PasswordWithAt(m_ + 1, i_);
             state = kAfterAt;
             return true;
-          case u'/':
+          case u'/': case u'?': case u'#':
             HostWithColon(s_, m_);
-            if (!Port(m_ + 1, i_)) return false;
-            m_ = i_;
-            state = kPath;
-            return true;
-          case u'?':
-            HostWithColon(s_, m_);
-            if (i_ <= m_ + 1) return false;
-            if (!Port(m_ + 1, i_)) return false;
-            m_ = i_;
-            state = kQuery;
-            return true;
-          case u'#':
-            HostWithColon(s_, m_);
-            if (!Port(m_ + 1, i_)) return false;
-            m_ = i_;
-            state = kFragment;
-            return true;
+            return PortEnds(state, c);
           default:
             return true;
         }
