@@ -75,21 +75,6 @@ void JsonArena::FreeLarge(void* block) noexcept {
   HeapRelease(allocator_, large);
 }
 
-bool JsonArena::GrowList() noexcept {
-  if (list_capacity_ == 0xFFFFFFFFu) return false;
-  const std::uint32_t capacity =
-      list_capacity_ ? std::min<std::uint64_t>(std::uint64_t{list_capacity_} * 2, 0xFFFFFFFFu)
-                     : 16;
-  auto* const list = static_cast<void**>(Allocate(std::size_t{capacity} * sizeof(void*)));
-  if (!list) return false;
-  std::copy(list_, list_ + listed_, list);
-  Free(list_, std::size_t{list_capacity_} * sizeof(void*));
-  list_ = list;
-  list_capacity_ = capacity;
-  ++reserved_;
-  return true;
-}
-
 void JsonArena::Delete() noexcept {
   IAllocator* const allocator = allocator_;
   for (Large* large = large_; large;) {

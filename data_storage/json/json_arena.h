@@ -1,17 +1,14 @@
 // JsonArena: the memory of one document read by the parser. Its values,
-// members, slots and small lists are cut from chunks taken from the
+// members, slots, texts and small lists are cut from chunks taken from the
 // document's allocator; a block given back (a value removed by an edit, a
 // list that grew) goes to a free list of its size and serves the next
 // request of that size. The document's top value owns the arena: when it
 // goes, the chunks go back to the allocator all at once instead of block
 // by block.
 //
-// Values whose parts have memory outside the arena (a scalar's text) are
-// listed, so that they can be destroyed when the arena goes without
-// walking the document. Blocks are 8-byte aligned; those above
-// kLargestBlock come straight from the allocator and are given back with
-// the chunks when still out. An arena is used by one thread at a time, as
-// its document.
+// Blocks are 8-byte aligned; those above kLargestBlock come straight from
+// the allocator and are given back with the chunks when still out. An
+// arena is used by one thread at a time, as its document.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +32,7 @@ class JsonArena {
   JsonArena(const JsonArena&) = delete;
   JsonArena& operator=(const JsonArena&) = delete;
 
-  // Gives every chunk back, and the arena itself. Listed values are the
-  // caller's to destroy first (ForEachListed).
+  // Gives every chunk back, and the arena itself.
   void Delete() noexcept;
 
   IAllocator* allocator() const noexcept { return allocator_; }
@@ -71,36 +67,6 @@ class JsonArena {
     head = new (block) FreeBlock{head};
   }
 
-  // ---- The list of values with memory of their own ----
-  // Room for one more entry, taken when a value that may need one is made,
-  // so that adding it later cannot fail. False when there is no memory.
-  bool Reserve() noexcept {
-    if (reserved_ < list_capacity_) {
-      ++reserved_;
-      return true;
-    }
-    return GrowList();
-  }
-  // Gives back the room of a value that goes.
-  void Unreserve() noexcept { --reserved_; }
-  // Lists `value` in reserved room; answers its place.
-  std::uint32_t Add(void* value) noexcept {
-    list_[listed_] = value;
-    return listed_++;
-  }
-  // Takes the entry at `place` off the list; answers the entry that moved
-  // into that place (null when none did).
-  void* Remove(std::uint32_t place) noexcept {
-    void* const moved = list_[--listed_];
-    list_[place] = moved;
-    return place == listed_ ? nullptr : moved;
-  }
-  // Calls `f(value)` for every listed value.
-  template <class F>
-  void ForEachListed(F&& f) noexcept {
-    for (std::uint32_t i = 0; i < listed_; ++i) f(list_[i]);
-  }
-
  private:
   static constexpr std::size_t kGrain = 8;
   struct FreeBlock {
@@ -124,7 +90,6 @@ class JsonArena {
   void* AllocateInNewChunk(std::size_t size) noexcept;
   void* AllocateLarge(std::size_t size) noexcept;
   void FreeLarge(void* block) noexcept;
-  bool GrowList() noexcept;
 
   IAllocator* const allocator_;
   std::size_t chunk_size_;  // of the next chunk
@@ -132,10 +97,6 @@ class JsonArena {
   char* end_;
   Chunk* chunks_ = nullptr;
   Large* large_ = nullptr;
-  void** list_ = nullptr;
-  std::uint32_t listed_ = 0;
-  std::uint32_t reserved_ = 0;
-  std::uint32_t list_capacity_ = 0;
   JsonValue* top_ = nullptr;
   FreeBlock* free_[kLargestBlock / kGrain] = {};
 };

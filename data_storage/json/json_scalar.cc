@@ -1,5 +1,8 @@
 #include "data_storage/json/json_scalar.h"
 
+#include <cstring>
+#include <limits>
+
 #include "data_storage/json/json_writer.h"
 
 namespace zun::json {
@@ -17,23 +20,32 @@ JsonScalar* JsonScalar::Create(const JsonMemory& memory, std::string_view text,
   JsonScalar* const scalar = New<JsonScalar>(memory);
   if (!scalar) return nullptr;
   scalar->kind_ = kind;
-  try {
-    scalar->text_.assign(text);
-  } catch (...) {
+  if (Failed(scalar->SetText(text))) {
     scalar->Destroy();
     return nullptr;
   }
-  if (memory.arena()) scalar->ListIfOwning();
   return scalar;
 }
 
-void JsonScalar::Unlist() noexcept {
-  JsonArena* const arena = memory().arena();
-  if (place_ != kUnlisted) {
-    if (void* moved = arena->Remove(place_)) static_cast<JsonScalar*>(moved)->place_ = place_;
-    place_ = kUnlisted;
+result_t JsonScalar::SetText(std::string_view text) noexcept {
+  // Texts keep to the 32 bits of their size, with the zero byte.
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return results::kOutOfMemory;
+  const char* bytes = kEmpty;
+  if (!text.empty()) {
+    auto* const block = static_cast<char*>(memory().Allocate(text.size() + 1));
+    if (!block) return results::kOutOfMemory;
+    std::memcpy(block, text.data(), text.size());
+    block[text.size()] = '\0';
+    bytes = block;
   }
-  arena->Unreserve();
+  FreeText();
+  bytes_ = bytes;
+  size_ = static_cast<std::uint32_t>(text.size());
+  return results::kOk;
+}
+
+void JsonScalar::FreeText() noexcept {
+  if (bytes_ != kEmpty) memory().Free(const_cast<char*>(bytes_), std::size_t{size_} + 1);
 }
 
 result_t JsonScalar::AddChild(std::string_view, JsonSlot** slot) noexcept {
@@ -64,11 +76,11 @@ result_t JsonScalar::GetChildAt(std::uint32_t, ChildKind, string_t*, std::string
 result_t JsonScalar::Write(WriteContext& context, bool, std::int64_t) const noexcept {
   detail::Output& out = context.out;
   if (kind_ == ScalarKind::kPlain) {
-    if (text_.empty()) return results::kInvalidState;
-    out.Write(text_.view());
+    if (size_ == 0) return results::kInvalidState;
+    out.Write(text());
   } else {
     out.Put('"');
-    detail::WriteEscaped(out, text_.view());
+    detail::WriteEscaped(out, text());
     out.Put('"');
   }
   return detail::SinkResult(out);

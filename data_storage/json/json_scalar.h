@@ -23,13 +23,14 @@ class JsonScalar final : public JsonValue {
   static JsonScalar* Create(const JsonMemory& memory, std::string_view text,
                             ScalarKind kind) noexcept;
 
-  // Its bytes are taken as they are (UTF-8 by convention); the text uses the
-  // scalar's allocator.
-  string_t& text() noexcept {
-    if (place_ == kUnlisted && memory().arena()) List();
-    return text_;
-  }
-  const string_t& text() const noexcept { return text_; }
+  // Its bytes are taken as they are (UTF-8 by convention), followed by a
+  // zero byte; the text lives in the scalar's memory and goes with it (in a
+  // document read by the parser, with the document).
+  std::string_view text() const noexcept { return {bytes_, size_}; }
+  // Replaces the text with a copy of `text`, which may be a part of the
+  // present one. 0x80000041, with the text unchanged, when there is no
+  // memory.
+  result_t SetText(std::string_view text) noexcept;
   ScalarKind kind() const noexcept { return kind_; }
   void set_kind(ScalarKind kind) noexcept { kind_ = kind; }
 
@@ -48,25 +49,19 @@ class JsonScalar final : public JsonValue {
 
  private:
   friend class JsonValue;
-  static constexpr std::uint32_t kUnlisted = 0xFFFFFFFFu;
 
-  explicit JsonScalar(const JsonMemory& memory) noexcept
-      : JsonValue(Type::kScalar, memory), text_(memory.allocator()) {}
+  explicit JsonScalar(const JsonMemory& memory) noexcept : JsonValue(Type::kScalar, memory) {}
+  ~JsonScalar() override { FreeText(); }
 
   bool TakeChildren(std::vector<JsonValue*>&) noexcept override { return true; }
-  // In an arena, a text that may hold memory of its own (a block, or a
-  // reference to the allocator) is destroyed with the arena: the scalar
-  // goes on the arena's list, in the room its creation reserved.
-  void List() noexcept { place_ = memory().arena()->Add(this); }
-  void ListIfOwning() noexcept {
-    if (text_.capacity() > string_t::kInlineCapacity || text_.allocator()) List();
-  }
-  // Before its block goes.
-  void Unlist() noexcept;
+  void FreeText() noexcept;
+
+  static constexpr char kEmpty[1] = {'\0'};
 
   ScalarKind kind_ = ScalarKind::kString;
-  std::uint32_t place_ = kUnlisted;  // on the arena's list
-  string_t text_;
+  std::uint32_t size_ = 0;
+  // A block of size_ + 1 bytes from the memory, or kEmpty.
+  const char* bytes_ = kEmpty;
 };
 
 }  // namespace zun::json

@@ -43,11 +43,8 @@ void JsonValue::Destroy() noexcept {
 }
 
 void JsonValue::DestroyDocument() noexcept {
-  // Every block of the document is in the arena; of its values only the
-  // scalars' texts have memory of their own.
-  JsonArena* const arena = memory_.arena();
-  arena->ForEachListed([](void* scalar) { static_cast<JsonScalar*>(scalar)->~JsonScalar(); });
-  arena->Delete();
+  // Every block of the document, texts included, is in the arena.
+  memory_.arena()->Delete();
 }
 
 bool JsonValue::MakeRoom(std::vector<JsonValue*>& pending, std::size_t count) noexcept {
@@ -64,7 +61,6 @@ void JsonValue::DestroyOne() noexcept {
   const JsonMemory memory = memory_;
   const Type type = type_;
   void* const block = dynamic_cast<void*>(this);
-  if (type == Type::kScalar && memory.arena()) static_cast<JsonScalar*>(this)->Unlist();
   this->~JsonValue();
   memory.Free(block, type == Type::kScalar  ? sizeof(JsonScalar)
                      : type == Type::kArray ? sizeof(JsonArray)

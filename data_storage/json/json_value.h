@@ -14,8 +14,8 @@
 // A value put into a slot of a document read by the parser must be made
 // with that document's memory (`Create(container->memory())`): the top
 // value's Destroy gives the arena back at once, without visiting the values
-// in its slots. Scalar texts always come from the allocator, so a copy of
-// one may outlive its document. Operations never throw: memory running out
+// in its slots. Scalar texts come from the same memory: read from a
+// document, they are the caller's to copy. Operations never throw: memory running out
 // is 0x80000041. A document is used by one thread at a time.
 #pragma once
 
@@ -222,14 +222,8 @@ using JsonValueHolder = std::unique_ptr<JsonValue, JsonValueDestroyer>;
 
 template <class T, class... Arguments>
 T* JsonValue::New(const JsonMemory& memory, Arguments&&... arguments) noexcept {
-  // A scalar of an arena takes room on its list (json_scalar.h).
-  JsonArena* const arena = T::kType == Type::kScalar ? memory.arena() : nullptr;
-  if (arena && !arena->Reserve()) return nullptr;
   void* const block = memory.Allocate(sizeof(T));
-  if (!block) {
-    if (arena) arena->Unreserve();
-    return nullptr;
-  }
+  if (!block) return nullptr;
   return new (block) T(memory, std::forward<Arguments>(arguments)...);
 }
 

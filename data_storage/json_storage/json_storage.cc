@@ -362,7 +362,8 @@ result_t JsonStorage::FormatScalar(const Variant& value, IValueFormatter* format
       }
       if (Failed(r)) return r;
       const std::size_t length = ::strnlen(buffer.data(), capacity);
-      scalar.text().assign(buffer.data(), static_cast<string_t::size_type>(length));
+      if (const result_t r = scalar.SetText(std::string_view(buffer.data(), length)); Failed(r))
+        return r;
       scalar.set_kind(json::ScalarKind::kString);
       return results::kOk;
     }
@@ -401,9 +402,9 @@ result_t JsonStorage::SetValue(const char* name, const Variant& value,
 
 result_t JsonStorage::ReadScalar(const JsonValue* scalar, Variant* value,
                                  IValueFormatter* parser) noexcept {
-  const string_t& text = scalar->AsScalar()->text();
-  if (parser) return parser->Parse(text.data(), text.size(), value);
-  return Guarded(tracer(), nullptr, [&] { return FromJsonText(text.view(), *value); });
+  const std::string_view text = scalar->AsScalar()->text();
+  if (parser) return parser->Parse(text.data(), static_cast<std::uint32_t>(text.size()), value);
+  return Guarded(tracer(), nullptr, [&] { return FromJsonText(text, *value); });
 }
 
 result_t JsonStorage::GetValue(std::uint32_t index, Variant* value,

@@ -22,10 +22,8 @@ void AppendDecimal(T value, string_t& out) {
 }
 
 template <std::uint32_t Tag>
-void PlainDecimal(const Variant& value, json::JsonScalar& scalar) {
-  scalar.text().clear();
-  AppendDecimal(*value.Value<Tag>(), scalar.text());
-  scalar.set_kind(ScalarKind::kPlain);
+void PlainDecimal(const Variant& value, string_t& text) {
+  AppendDecimal(*value.Value<Tag>(), text);
 }
 
 // An optional "-" and decimal digits, the whole text; the value is taken
@@ -79,72 +77,80 @@ result_t ReadBytes(std::string_view text, ByteVector& vector) {
   return results::kOk;
 }
 
-}  // namespace
-
-result_t ToJsonText(const Variant& value, json::JsonScalar& scalar) {
-  string_t& text = scalar.text();
+// The text of `value` in `text` (empty) and how it is written in `kind`;
+// false for a tag without a text form.
+bool TextOf(const Variant& value, string_t& text, ScalarKind& kind) {
+  kind = ScalarKind::kPlain;
   switch (value.value_tag()) {
     case tags::kBool:
       text.assign(value_text::BooleanText(*value.Value<tags::kBool>()));
-      scalar.set_kind(ScalarKind::kPlain);
-      return results::kOk;
+      return true;
     case tags::kInt8:
-      PlainDecimal<tags::kInt8>(value, scalar);
-      return results::kOk;
+      PlainDecimal<tags::kInt8>(value, text);
+      return true;
     case tags::kInt16:
-      PlainDecimal<tags::kInt16>(value, scalar);
-      return results::kOk;
+      PlainDecimal<tags::kInt16>(value, text);
+      return true;
     case tags::kInt32:
-      PlainDecimal<tags::kInt32>(value, scalar);
-      return results::kOk;
+      PlainDecimal<tags::kInt32>(value, text);
+      return true;
     case tags::kInt64:
-      PlainDecimal<tags::kInt64>(value, scalar);
-      return results::kOk;
+      PlainDecimal<tags::kInt64>(value, text);
+      return true;
     case tags::kUInt8:
-      PlainDecimal<tags::kUInt8>(value, scalar);
-      return results::kOk;
+      PlainDecimal<tags::kUInt8>(value, text);
+      return true;
     case tags::kUInt16:
-      PlainDecimal<tags::kUInt16>(value, scalar);
-      return results::kOk;
+      PlainDecimal<tags::kUInt16>(value, text);
+      return true;
     case tags::kUInt32:
-      PlainDecimal<tags::kUInt32>(value, scalar);
-      return results::kOk;
+      PlainDecimal<tags::kUInt32>(value, text);
+      return true;
     case tags::kUInt64:
-      PlainDecimal<tags::kUInt64>(value, scalar);
-      return results::kOk;
+      PlainDecimal<tags::kUInt64>(value, text);
+      return true;
     case tags::kDouble:
       value_text::FormatDouble(*value.Value<tags::kDouble>(), text);
-      scalar.set_kind(ScalarKind::kPlain);
-      return results::kOk;
+      return true;
     case tags::kDateTime:
       value_text::FormatDateTime(value_text::DateTime(*value.Value<tags::kDateTime>()), text);
-      scalar.set_kind(ScalarKind::kString);
-      return results::kOk;
+      kind = ScalarKind::kString;
+      return true;
     case tags::kString:
       text.assign(value.Value<tags::kString>()->view());
-      scalar.set_kind(ScalarKind::kString);
-      return results::kOk;
+      kind = ScalarKind::kString;
+      return true;
     case tags::kWideString:
-      text.clear();
       AppendUtf8(value.Value<tags::kWideString>()->view(), text);
-      scalar.set_kind(ScalarKind::kString);
-      return results::kOk;
+      kind = ScalarKind::kString;
+      return true;
     case tags::kByteRange: {
       const ByteRange& range = *value.Value<tags::kByteRange>();
       value_text::FormatHex(range.begin, static_cast<std::size_t>(range.end - range.begin), text);
-      scalar.set_kind(ScalarKind::kString);
-      return results::kOk;
+      kind = ScalarKind::kString;
+      return true;
     }
     case tags::kByteVector: {
       const ByteVector& bytes = *value.Value<tags::kByteVector>();
       value_text::FormatHex(bytes.data(), bytes.size(), text);
-      scalar.set_kind(ScalarKind::kString);
-      return results::kOk;
+      kind = ScalarKind::kString;
+      return true;
     }
     default:
       ZUN_INTERNAL_CHECK_FAILED();
-      return results::kInvalidType;
+      return false;
   }
+}
+
+}  // namespace
+
+result_t ToJsonText(const Variant& value, json::JsonScalar& scalar) {
+  string_t text(scalar.allocator());
+  ScalarKind kind;
+  if (!TextOf(value, text, kind)) return results::kInvalidType;
+  if (const result_t r = scalar.SetText(text.view()); Failed(r)) return r;
+  scalar.set_kind(kind);
+  return results::kOk;
 }
 
 result_t FromJsonText(std::string_view text, Variant& value) {

@@ -24,8 +24,9 @@ namespace zun::data_storage {
 
 // Fills `scalar`'s text and kind from `value`. Tags without a text form
 // (empty, null, interface, object) are a caller error: internal check and
-// 0x8000005D. Throws BadAllocation and, for a DateTime without calendar
-// fields, TimeSystemError.
+// 0x8000005D. 0x80000041 when the scalar has no memory for the text. Throws
+// BadAllocation and, for a DateTime without calendar fields,
+// TimeSystemError.
 result_t ToJsonText(const Variant& value, json::JsonScalar& scalar);
 
 // Converts `text` into `value` by its tag. An empty variant, or a tag

@@ -59,24 +59,6 @@ TEST(JsonArenaTest, ChunksAndLargeBlocksStillOutGoBackAtOnce) {
   EXPECT_EQ(allocator.refs(), 0u);
 }
 
-TEST(JsonArenaTest, ListedEntriesMoveIntoTheRoomOfRemovedOnes) {
-  JsonArena* arena = JsonArena::Create(nullptr);
-  ASSERT_NE(arena, nullptr);
-  int values[5];
-  std::uint32_t places[5];
-  for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(arena->Reserve());
-    places[i] = arena->Add(&values[i]);
-  }
-  EXPECT_EQ(arena->Remove(places[1]), &values[4]);  // the last moved into place 1
-  EXPECT_EQ(arena->Remove(places[1]), &values[3]);
-  EXPECT_EQ(arena->Remove(2), nullptr);  // the last one itself
-  std::vector<void*> listed;
-  arena->ForEachListed([&](void* value) { listed.push_back(value); });
-  EXPECT_EQ(listed, (std::vector<void*>{&values[0], &values[3]}));
-  arena->Delete();
-}
-
 // The values of a document read by the parser go with its top value,
 // whatever happened to them after the parse.
 TEST(JsonDocumentTest, EditedValuesGoWithTheDocument) {
@@ -85,8 +67,8 @@ TEST(JsonDocumentTest, EditedValuesGoWithTheDocument) {
   ASSERT_EQ(ParseJson(R"({"a":"short","b":[1,2],"c":{"d":"x"}})", &allocator, &top), 0);
   JsonSlot* slot = nullptr;
   ASSERT_EQ(top->GetChild("a", &slot), 0);
-  // A text grown past the room a string has in place.
-  (*slot)->AsScalar()->text().assign(std::string(100, 'g'));
+  // A text grown past its block.
+  ASSERT_EQ((*slot)->AsScalar()->SetText(std::string(100, 'g')), 0);
   // A value replaced, one removed, new ones added.
   ASSERT_EQ(top->GetChild("b", &slot), 0);
   (*slot)->Destroy();
@@ -106,18 +88,28 @@ TEST(JsonDocumentTest, EditedValuesGoWithTheDocument) {
   EXPECT_EQ(allocator.refs(), 0u);
 }
 
-// Texts come from the allocator, not from the arena: a copy of one keeps
-// working after its document is gone.
-TEST(JsonDocumentTest, ACopyOfATextOutlivesItsDocument) {
+// Texts live in the arena too, the long ones in blocks of their own; a text
+// may be set from a part of itself.
+TEST(JsonDocumentTest, TextsOfEverySizeGoWithTheDocument) {
   BudgetAllocator allocator;
+  const std::string long_text(3 * JsonArena::kLargestBlock, 'l');
   JsonSlot top = nullptr;
-  ASSERT_EQ(ParseJson(R"(["a text longer than a string holds in place"])", &allocator, &top), 0);
-  string_t copy(top->AsArray()->SlotAt(0)[0]->AsScalar()->text());
+  ASSERT_EQ(ParseJson("[\"" + long_text + "\", \"a text of its own\", 12]", &allocator, &top), 0);
+  JsonScalar* const first = top->AsArray()->SlotAt(0)[0]->AsScalar();
+  JsonScalar* const second = top->AsArray()->SlotAt(1)[0]->AsScalar();
+  EXPECT_EQ(first->text(), long_text);
+  EXPECT_EQ(first->text().data()[long_text.size()], '\0');
+  ASSERT_EQ(second->SetText(second->text().substr(2, 4)), 0);
+  EXPECT_EQ(second->text(), "text");
+  ASSERT_EQ(first->SetText(first->text().substr(1)), 0);
+  EXPECT_EQ(first->text().size(), long_text.size() - 1);
+  ASSERT_EQ(first->SetText({}), 0);
+  EXPECT_EQ(first->text(), "");
+  EXPECT_EQ(first->text().data()[0], '\0');
+  EXPECT_EQ(Written(top, kCompact), R"(["","text",12])");
   top->Destroy();
-  EXPECT_EQ(copy.view(), "a text longer than a string holds in place");
-  copy.append(" and more");
-  EXPECT_EQ(copy.view(), "a text longer than a string holds in place and more");
-  EXPECT_EQ(copy.allocator(), &allocator);
+  EXPECT_EQ(allocator.live_blocks(), 0);
+  EXPECT_EQ(allocator.refs(), 0u);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using testing::Written;
 
 JsonScalar* Plain(IAllocator* allocator, std::string_view text) {
   JsonScalar* scalar = JsonScalar::Create(allocator);
-  scalar->text().assign(text);
+  EXPECT_EQ(scalar->SetText(text), 0);
   scalar->set_kind(ScalarKind::kPlain);
   return scalar;
 }

@@ -32,7 +32,7 @@ std::string StringOf(std::string_view json) {
   EXPECT_TRUE(value && value->AsScalar()) << json;
   if (!value || !value->AsScalar()) return {};
   EXPECT_EQ(value->AsScalar()->kind(), ScalarKind::kString);
-  return std::string(value->AsScalar()->text().view());
+  return std::string(value->AsScalar()->text());
 }
 
 TEST(JsonParserTest, ReadsWhatItAccepts) {
@@ -133,7 +133,7 @@ TEST(JsonParserTest, ControlCharactersRoundTrip) {
   JsonObject* object = JsonObject::Create(nullptr);
   const JsonValueHolder holder(object);
   JsonScalar* scalar = JsonScalar::Create(nullptr);
-  scalar->text().assign(text);
+  ASSERT_EQ(scalar->SetText(text), 0);
   *object->Append(text) = scalar;
 
   for (const JsonWriteOptions& options : {kCompact, JsonWriteOptions{}}) {
@@ -194,7 +194,9 @@ std::string LargeDocument() {
   std::string text = "[";
   for (int i = 0; i < 60; ++i) {
     text += kDocument;
-    text += R"(,"a text longer than fits in place )" + std::to_string(i) + "\",";
+    // A text past the arena's largest block takes a block of its own, so
+    // that every element is a point where memory can run out.
+    text += ",\"" + std::string(JsonArena::kLargestBlock, 'x') + std::to_string(i) + "\",";
   }
   return text + "0]";
 }

@@ -18,7 +18,7 @@ using testing::Written;
 
 JsonScalar* Scalar(std::string_view text, ScalarKind kind) {
   JsonScalar* scalar = JsonScalar::Create(nullptr);
-  scalar->text().assign(text);
+  EXPECT_EQ(scalar->SetText(text), 0);
   scalar->set_kind(kind);
   return scalar;
 }

@@ -23,7 +23,7 @@ std::string Text(const Variant& v, ScalarKind* kind = nullptr) {
   Scalar s;
   EXPECT_EQ(ToJsonText(v, *s.value), results::kOk);
   if (kind) *kind = s.value->kind();
-  return std::string(s.value->text().view());
+  return std::string(s.value->text());
 }
 
 TEST(JsonValueTextTest, WritesEachTagInItsForm) {
