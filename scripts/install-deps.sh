@@ -13,7 +13,7 @@ packages=(
   libical-dev libgrpc++-dev protobuf-compiler-grpc
   dnsmasq-base iproute2 python3 libidn-dev libc-ares-dev
   openssl nettle-dev sqlite3 liblmdb-dev
-  libldap-dev slapd ldap-utils libnss-wrapper
+  libldap-dev libldap-2.5-0 slapd ldap-utils libnss-wrapper
   osslsigncode gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 ca-certificates
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   liburiparser-dev

@@ -1,5 +1,4 @@
 // The table, its loading, and the two holders that live with the module.
-#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -7,6 +6,7 @@
 #include "key_value_storage/sqlite_binding/sqlite_functions.h"
 #include "key_value_storage/sqlite_binding/sqlite_library.h"
 #include "platform/check/internal_check.h"
+#include "platform/module/function_table.h"
 #include "platform/module/library_beside.h"
 #include "platform/module/module_file.h"
 
@@ -28,21 +28,6 @@ constexpr const char* kNames[] = {
 static_assert(std::size(kNames) == kFunctionCount);
 static_assert(sizeof(SqliteFunctionTable) == kFunctionCount * sizeof(void*));
 
-using AnyFunction = void (*)();
-
-// Entries as an array: every entry is a function pointer of one size.
-AnyFunction Entry(std::size_t index) noexcept {
-  AnyFunction entry;
-  std::memcpy(&entry, reinterpret_cast<const char*>(&detail::g_functions) + index * sizeof entry,
-              sizeof entry);
-  return entry;
-}
-
-void StoreEntry(std::size_t index, void* address) noexcept {
-  std::memcpy(reinterpret_cast<char*>(&detail::g_functions) + index * sizeof address, &address,
-              sizeof address);
-}
-
 }  // namespace
 
 const char* FunctionName(std::size_t index) noexcept {
@@ -50,9 +35,7 @@ const char* FunctionName(std::size_t index) noexcept {
 }
 
 std::size_t FilledCount() noexcept {
-  std::size_t filled = 0;
-  for (std::size_t i = 0; i < kFunctionCount; ++i) filled += Entry(i) != nullptr;
-  return filled;
+  return platform::CountFilledEntries(&detail::g_functions, kFunctionCount);
 }
 
 void SqliteLibrary::Load() noexcept {
@@ -69,10 +52,7 @@ void SqliteLibrary::Load() noexcept {
 }
 
 void SqliteLibrary::ResolveFunctions() noexcept {
-  if (!holder_.loaded()) return;
-  for (std::size_t i = 0; i < kFunctionCount; ++i) {
-    if (void* address = holder_.Symbol(kNames[i])) StoreEntry(i, address);
-  }
+  platform::FillFunctionTable(holder_, kNames, kFunctionCount, &detail::g_functions);
 }
 
 void SqliteLibrary::Release() noexcept {

@@ -15,6 +15,7 @@
 #include "zun/module_classes.h"
 #include "zun/system/ps_factory_registry.h"
 #include "zun/system/trace.h"
+#include "zun/system_info/principals.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZUN_LEAK_SANITIZER 1
@@ -248,6 +249,45 @@ TEST(ModuleUnload, DlcloseReallyUnloads) {
   ASSERT_EQ(dlclose(handle), 0);
   // Static teardown ran and the image is gone: nothing pins it in memory.
   EXPECT_EQ(dlopen(ZUN_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+bool InTheProcess(const char* soname) {
+  void* handle = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+// The directory library (and GnuTLS, which it brings) comes with the first
+// directory search, not with the module, and stays when the module goes:
+// GnuTLS's thread-local storage must outlive the threads that touched it.
+TEST(ModuleUnload, TheDirectoryLibraryComesWithASearchAndStays) {
+  ASSERT_FALSE(InTheProcess("libldap-2.5.so.0")) << "another test of this process loaded it";
+  void* handle = dlopen(ZUN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  EXPECT_FALSE(InTheProcess("libldap-2.5.so.0"));
+  EXPECT_FALSE(InTheProcess("libgnutls.so.30"));
+  auto get = reinterpret_cast<zunGetObjectFactory_t>(dlsym(handle, "zunGetObjectFactory"));
+  auto can_unload = reinterpret_cast<zunCanUnloadModule_t>(dlsym(handle, "zunCanUnloadModule"));
+  Locator locator;
+  zun::IObjectFactory* factory = nullptr;
+  ASSERT_EQ(get(&locator, zun::class_ids::kPrincipalEnumerator, &factory), 0);
+  void* object = nullptr;
+  ASSERT_EQ(factory->CreateInstance(&locator, zun::IPrincipalEnumerator::kIid, &object), 0);
+  auto* enumerator = static_cast<zun::IPrincipalEnumerator*>(object);
+  zun::IPrincipalIterator* iterator = nullptr;
+  // Nothing listens there: the search gets as far as the connection (8250,
+  // a platform failure) before it fails.
+  EXPECT_EQ(enumerator->CreateIterator(zun::wstring_t(u"127.0.0.1:1"),
+                                       zun::principal_sources::kUsers, &iterator),
+            zun::results::kPlatformUnspecified);
+  EXPECT_EQ(iterator, nullptr);
+  enumerator->Release();
+  EXPECT_TRUE(InTheProcess("libldap-2.5.so.0"));
+  ASSERT_EQ(can_unload(), zun::results::kOk);
+  ASSERT_EQ(dlclose(handle), 0);
+  EXPECT_EQ(dlopen(ZUN_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_TRUE(InTheProcess("libldap-2.5.so.0"));
+  EXPECT_TRUE(InTheProcess("libgnutls.so.30"));
 }
 
 // Loads the module, has the scheduler take the system clock (its creation

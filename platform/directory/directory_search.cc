@@ -1,14 +1,14 @@
 #include "platform/directory/directory_search.h"
 
 #include <arpa/inet.h>
-#include <ldap.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
+#include "platform/directory/ldap_binding.h"
 #include "platform/unicode/utf8.h"
 
 namespace zun::platform {
@@ -114,17 +114,18 @@ class LdapSearch final : public DirectorySearch {
   ~LdapSearch() override {
     FreePage();
     ForgetCookie();
-    ldap_unbind_ext_s(ld_, nullptr, nullptr);
+    Ldap().ldap_unbind_ext_s(ld_, nullptr, nullptr);
   }
 
   DirectoryResult Bind() {
     int rc;
     if (HasTicketCache()) {
-      rc = ldap_sasl_interactive_bind_s(ld_, nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
-                                        TakeDefaults, nullptr);
+      rc = Ldap().ldap_sasl_interactive_bind_s(ld_, nullptr, "GSSAPI", nullptr, nullptr,
+                                               LDAP_SASL_QUIET, TakeDefaults, nullptr);
     } else {
       berval none{0, nullptr};
-      rc = ldap_sasl_bind_s(ld_, nullptr, LDAP_SASL_SIMPLE, &none, nullptr, nullptr, nullptr);
+      rc =
+          Ldap().ldap_sasl_bind_s(ld_, nullptr, LDAP_SASL_SIMPLE, &none, nullptr, nullptr, nullptr);
     }
     return FromLdap(rc);
   }
@@ -134,22 +135,22 @@ class LdapSearch final : public DirectorySearch {
     const char* attributes[] = {"defaultNamingContext", "namingContexts", nullptr};
     LDAPMessage* result = nullptr;
     timeval timeout{kOperationSeconds, 0};
-    const int rc = ldap_search_ext_s(ld_, "", LDAP_SCOPE_BASE, "(objectClass=*)",
-                                     const_cast<char**>(attributes), 0, nullptr, nullptr, &timeout,
-                                     1, &result);
+    const int rc = Ldap().ldap_search_ext_s(ld_, "", LDAP_SCOPE_BASE, "(objectClass=*)",
+                                            const_cast<char**>(attributes), 0, nullptr, nullptr,
+                                            &timeout, 1, &result);
     DirectoryResult r = FromLdap(rc);
     if (rc == LDAP_SUCCESS) {
-      LDAPMessage* entry = ldap_first_entry(ld_, result);
+      LDAPMessage* entry = Ldap().ldap_first_entry(ld_, result);
       for (const char* name : {"defaultNamingContext", "namingContexts"}) {
         if (!entry || !base_.empty()) break;
-        if (berval** values = ldap_get_values_len(ld_, entry, name)) {
+        if (berval** values = Ldap().ldap_get_values_len(ld_, entry, name)) {
           if (values[0]) base_.assign(values[0]->bv_val, values[0]->bv_len);
-          ldap_value_free_len(values);
+          Ldap().ldap_value_free_len(values);
         }
       }
       if (base_.empty()) r = DirectoryFailure(8240);
     }
-    if (result) ldap_msgfree(result);
+    if (result) Ldap().ldap_msgfree(result);
     return r;
   }
 
@@ -170,7 +171,7 @@ class LdapSearch final : public DirectorySearch {
   DirectoryResult GetFirstRow() override {
     if (!executed_) return DirectoryFailure(87);
     if (on_first_page_ && page_) {
-      row_ = ldap_first_entry(ld_, page_);
+      row_ = Ldap().ldap_first_entry(ld_, page_);
     } else if (DirectoryResult r = StartOver(); r != kDirectoryOk) {
       return r;
     }
@@ -180,15 +181,15 @@ class LdapSearch final : public DirectorySearch {
   DirectoryResult GetNextRow() override {
     if (!executed_) return DirectoryFailure(87);
     if (!row_) return kDirectoryNoMoreRows;
-    row_ = ldap_next_entry(ld_, row_);
+    row_ = Ldap().ldap_next_entry(ld_, row_);
     return SettleRow();
   }
 
   DirectoryResult GetColumn(const std::string& name, DirectoryColumn* column) override {
     if (!row_ || !column) return DirectoryFailure(87);
-    berval** values = ldap_get_values_len(ld_, row_, name.c_str());
+    berval** values = Ldap().ldap_get_values_len(ld_, row_, name.c_str());
     if (!values || !values[0]) {
-      if (values) ldap_value_free_len(values);
+      if (values) Ldap().ldap_value_free_len(values);
       return kDirectoryColumnNotSet;
     }
     const std::string_view value(values[0]->bv_val, values[0]->bv_len);
@@ -202,7 +203,7 @@ class LdapSearch final : public DirectorySearch {
       column->type = kAdsTypeCaseIgnoreString;
       if (!Utf8ToUtf16(value, column->text)) r = DirectoryFailure(13);
     }
-    ldap_value_free_len(values);
+    Ldap().ldap_value_free_len(values);
     return r;
   }
 
@@ -210,12 +211,12 @@ class LdapSearch final : public DirectorySearch {
 
  private:
   void FreePage() {
-    if (page_) ldap_msgfree(page_);
+    if (page_) Ldap().ldap_msgfree(page_);
     page_ = nullptr;
     row_ = nullptr;
   }
   void ForgetCookie() {
-    if (cookie_.bv_val) ber_memfree(cookie_.bv_val);
+    if (cookie_.bv_val) Ldap().ber_memfree(cookie_.bv_val);
     cookie_ = berval{0, nullptr};
   }
 
@@ -229,18 +230,18 @@ class LdapSearch final : public DirectorySearch {
   DirectoryResult FetchPage() {
     FreePage();
     LDAPControl* paging = nullptr;
-    int rc = ldap_create_page_control(ld_, static_cast<ber_int_t>(page_size_), &cookie_, 0,
-                                      &paging);
+    int rc = Ldap().ldap_create_page_control(ld_, static_cast<ber_int_t>(page_size_), &cookie_, 0,
+                                             &paging);
     if (rc != LDAP_SUCCESS) return FromLdap(rc);
     std::vector<char*> attributes;
     for (const std::string& a : attributes_) attributes.push_back(const_cast<char*>(a.c_str()));
     attributes.push_back(nullptr);
     LDAPControl* controls[] = {paging, nullptr};
     timeval timeout{kOperationSeconds, 0};
-    rc = ldap_search_ext_s(ld_, base_.c_str(), LDAP_SCOPE_SUBTREE, filter_.c_str(),
-                           attributes.data(), 0, controls, nullptr, &timeout, LDAP_NO_LIMIT,
-                           &page_);
-    ldap_control_free(paging);
+    rc = Ldap().ldap_search_ext_s(ld_, base_.c_str(), LDAP_SCOPE_SUBTREE, filter_.c_str(),
+                                  attributes.data(), 0, controls, nullptr, &timeout, LDAP_NO_LIMIT,
+                                  &page_);
+    Ldap().ldap_control_free(paging);
     ForgetCookie();
     if (rc != LDAP_SUCCESS) {
       FreePage();
@@ -248,19 +249,20 @@ class LdapSearch final : public DirectorySearch {
     }
     LDAPControl** returned = nullptr;
     int error = LDAP_SUCCESS;
-    rc = ldap_parse_result(ld_, page_, &error, nullptr, nullptr, nullptr, &returned, 0);
+    rc = Ldap().ldap_parse_result(ld_, page_, &error, nullptr, nullptr, nullptr, &returned, 0);
     if (rc == LDAP_SUCCESS && returned) {
-      if (LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned, nullptr)) {
+      if (LDAPControl* response =
+              Ldap().ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned, nullptr)) {
         ber_int_t estimate = 0;
-        ldap_parse_pageresponse_control(ld_, response, &estimate, &cookie_);
+        Ldap().ldap_parse_pageresponse_control(ld_, response, &estimate, &cookie_);
       }
-      ldap_controls_free(returned);
+      Ldap().ldap_controls_free(returned);
     }
     if (rc != LDAP_SUCCESS) {
       FreePage();
       return FromLdap(rc);
     }
-    row_ = ldap_first_entry(ld_, page_);
+    row_ = Ldap().ldap_first_entry(ld_, page_);
     return kDirectoryOk;
   }
 
@@ -334,17 +336,18 @@ DirectoryResult DirectorySearch::Open(std::string_view domain,
                                       std::unique_ptr<DirectorySearch>* out) {
   if (!out || !IsValidDirectoryDomain(domain)) return DirectoryFailure(87);
   out->reset();
+  if (const DirectoryResult r = LoadLdap(); r != kDirectoryOk) return r;
   const std::string url = "ldap://" + std::string(domain);
   LDAP* ld = nullptr;
-  if (int rc = ldap_initialize(&ld, url.c_str()); rc != LDAP_SUCCESS) return FromLdap(rc);
+  if (int rc = Ldap().ldap_initialize(&ld, url.c_str()); rc != LDAP_SUCCESS) return FromLdap(rc);
   auto search = std::make_unique<LdapSearch>(ld);
   const int version = LDAP_VERSION3;
-  ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
-  ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+  Ldap().ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+  Ldap().ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
   timeval connect{kConnectSeconds, 0};
-  ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &connect);
+  Ldap().ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &connect);
   timeval operation{kOperationSeconds, 0};
-  ldap_set_option(ld, LDAP_OPT_TIMEOUT, &operation);
+  Ldap().ldap_set_option(ld, LDAP_OPT_TIMEOUT, &operation);
   if (DirectoryResult r = search->Bind(); r != kDirectoryOk) return r;
   if (DirectoryResult r = search->FindBase(); r != kDirectoryOk) return r;
   *out = std::move(search);

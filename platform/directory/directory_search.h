@@ -1,11 +1,13 @@
 // A search of a directory domain over LDAP (the directory search interface
-// of the original platform), on OpenLDAP's libldap.
+// of the original platform), on OpenLDAP's libldap, which is loaded at run
+// time when the first search opens (ldap_binding.h).
 //
 // Results are COM-style: 0 success, 0x00005012 "no more rows", and failures
 // of the Win32 facility (0x8007xxxx) that carry the Win32 number of the LDAP
 // error: 87 for a bad domain or filter, 8250 for a server that cannot be
 // reached, 1326 for a refused bind, 5 for refused access, 8 for memory, 1460
-// for a time-out, 8240 for a missing base, 8341 for any other.
+// for a time-out, 8240 for a missing base, 8341 for any other; and 50 when
+// libldap cannot be loaded, 127 when it lacks a function the search calls.
 //
 // The search reads the whole subtree below the domain's naming context
 // (the root DSE's defaultNamingContext, else its first namingContexts),
@@ -61,7 +63,7 @@ class DirectorySearch {
   // Connects to "ldap://<domain>" and binds: SASL GSSAPI when a Kerberos
   // ticket cache exists (KRB5CCNAME, else /tmp/krb5cc_<uid>), anonymously
   // otherwise. DirectoryFailure(87) for a domain IsValidDirectoryDomain
-  // refuses, without connecting.
+  // refuses, without connecting; 50 or 127 as LoadLdap answers.
   static DirectoryResult Open(std::string_view domain, std::unique_ptr<DirectorySearch>* out);
 
   // Subtree scope is the only one served; the page size is that of the

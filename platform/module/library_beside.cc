@@ -53,8 +53,8 @@ bool IsTrustedLibraryFile(const char* path) noexcept {
   return ResolveTrusted(path, resolved);
 }
 
-bool LoadLibraryBeside(ModuleHolder& holder, std::string_view directory,
-                       const char* soname) noexcept {
+bool LoadLibraryBeside(ModuleHolder& holder, std::string_view directory, const char* soname,
+                       Residence residence) noexcept {
   if (!soname || !*soname) return FailWith(kErrorInvalidParameter);
   if (!directory.empty()) {
     try {
@@ -63,12 +63,12 @@ bool LoadLibraryBeside(ModuleHolder& holder, std::string_view directory,
       path += soname;
       // The checked file itself is loaded, not the name again.
       char resolved[PATH_MAX];
-      if (ResolveTrusted(path.c_str(), resolved) && holder.Load(resolved)) return true;
+      if (ResolveTrusted(path.c_str(), resolved) && holder.Load(resolved, residence)) return true;
     } catch (...) {
       // No room for the path: the soname is still worth a try.
     }
   }
-  return holder.Load(soname);
+  return holder.Load(soname, residence);
 }
 
 }  // namespace zun::platform

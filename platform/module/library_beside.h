@@ -20,9 +20,10 @@ bool IsTrustedLibraryFile(const char* path) noexcept;
 
 // Loads `soname` into `holder`: from `directory` when a file of that name
 // lies there and is trusted (an empty directory skips this), otherwise, or
-// when that file fails to load, by the soname itself. As ModuleHolder::Load
-// on failure (126 when neither loads).
-bool LoadLibraryBeside(ModuleHolder& holder, std::string_view directory,
-                       const char* soname) noexcept;
+// when that file fails to load, by the soname itself, with `residence` as
+// ModuleHolder::Load takes it. As ModuleHolder::Load on failure (126 when
+// neither loads).
+bool LoadLibraryBeside(ModuleHolder& holder, std::string_view directory, const char* soname,
+                       Residence residence = Residence::kReleasable) noexcept;
 
 }  // namespace zun::platform

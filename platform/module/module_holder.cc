@@ -12,10 +12,11 @@ ModuleHolder::~ModuleHolder() {
   if (!Release()) ZUN_INTERNAL_CHECK_FAILED();
 }
 
-bool ModuleHolder::Load(const char* path) noexcept {
+bool ModuleHolder::Load(const char* path, Residence residence) noexcept {
   if (handle_) ZUN_INTERNAL_CHECK_FAILED();
   if (!path || !*path) return FailWith(kErrorInvalidParameter);
-  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  const int stay = residence == Residence::kResident ? RTLD_NODELETE : 0;
+  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL | stay);
   if (!handle) {
     dlerror();  // the text is not kept: the number says it
     return FailWith(kErrorModNotFound);

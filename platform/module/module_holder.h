@@ -14,6 +14,12 @@
 
 namespace zun::platform {
 
+// Whether a library may leave the process when its last holder lets go.
+// A resident one stays (RTLD_NODELETE), with everything it brought: for
+// libraries whose thread-local storage must outlive every thread that used
+// it. Its holders still give their references back.
+enum class Residence { kReleasable, kResident };
+
 class ModuleHolder {
  public:
   ModuleHolder() noexcept = default;
@@ -28,7 +34,7 @@ class ModuleHolder {
   // Loading into a holder that already holds a library is a caller's error:
   // it is reported through the internal check first; the holder then takes
   // the new library and releases the old one.
-  bool Load(const char* path) noexcept;
+  bool Load(const char* path, Residence residence = Residence::kReleasable) noexcept;
 
   // Gives the held library back. An empty holder answers true; false with 6
   // when the system refuses (the holder is empty either way afterwards).

@@ -236,6 +236,23 @@ TEST_F(LibraryBesideTest, AFileOfAnotherUserIsIgnored) {
   EXPECT_FALSE(LoadedThePlantedCopy(dir));
 }
 
+// A resident library outlives its holders; a releasable one goes with the
+// last. Copies of the fixture, so that the one that stays is nobody else's.
+TEST_F(LibraryBesideTest, AResidentLibraryStaysAfterItsRelease) {
+  const std::string dir = Plant("residence", 0700);
+  for (const Residence residence : {Residence::kReleasable, Residence::kResident}) {
+    const bool resident = residence == Residence::kResident;
+    const std::string copy = dir + (resident ? "/libresident.so" : "/libreleasable.so");
+    fs::copy_file(kFixture, copy);
+    ModuleHolder holder;
+    ASSERT_TRUE(holder.Load(copy.c_str(), residence));
+    ASSERT_NE(holder.Symbol("zun_fixture_answer"), nullptr);
+    EXPECT_TRUE(holder.Release());
+    EXPECT_FALSE(holder.loaded());
+    EXPECT_EQ(IsLibraryLoaded(copy.c_str()), resident) << copy;
+  }
+}
+
 TEST_F(LibraryBesideTest, NeitherLoadingAnswers126) {
   ModuleHolder holder;
   SetLastError(0);

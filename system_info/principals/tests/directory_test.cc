@@ -9,6 +9,7 @@
 
 #include "platform/accounts/account_lookup.h"
 #include "platform/accounts/sid.h"
+#include "platform/directory/ldap_binding_testing.h"
 #include "platform/unicode/utf8.h"
 #include "system_info/principals/principal_enumerator.h"
 #include "system_info/principals/tests/slapd_server.h"
@@ -205,6 +206,18 @@ TEST_F(DirectoryTest, TheKindsChooseTheFilter) {
   EXPECT_NE(enumerator_->CreateIterator(wstring_t(u"127.0.0.1:1"), 3, &raw), results::kOk)
       << "nothing listens there";
   EXPECT_EQ(raw, nullptr);
+}
+
+// A libldap without the functions the search calls: the iterator is
+// refused as a symbol not found, and the refusal is traced.
+TEST_F(DirectoryTest, ALibraryWithoutItsFunctionsRefusesTheIterator) {
+  platform::testing::ScopedEmptyLdapEntries empty;
+  IPrincipalIterator* raw = nullptr;
+  EXPECT_EQ(enumerator_->CreateIterator(wstring_t(u"127.0.0.1:1"), principal_sources::kUsers, &raw),
+            results::kSymbolNotFound);
+  EXPECT_EQ(raw, nullptr);
+  EXPECT_NE(locator_.tracer.Dump().find("0x80010107 (Symbol not found)"), std::string::npos)
+      << locator_.tracer.Dump();
 }
 
 }  // namespace
