@@ -134,22 +134,108 @@ result_t PoolCore::AddTask(ITask* task, std::int32_t priority, bool if_absent,
     return results::kOk;
   }
   if (!starter) return results::kOk;  // it waits for a live worker
+  if (!StartWorkerFor(*starter, wrapper)) return results::kOk;
+  if (handle) std::exchange(*handle, nullptr)->Release();
+  return results::kInsufficientResources;
+}
 
-  result_t result = results::kOk;
-  if (Failed(starter->StartWorker())) {
+bool PoolCore::StartWorkerFor(PoolStarter& starter, TaskWrapper* wrapper) noexcept {
+  bool taken_back = false;
+  if (Failed(starter.StartWorker())) {
     ThreadStartFailed();
     bool none_live;
     {
       platform::CriticalSectionLock lock(lock_);
       none_live = live_.load() == 0;
     }
-    if (none_live && TakeBack(wrapper)) {
-      result = results::kInsufficientResources;
-      if (handle) std::exchange(*handle, nullptr)->Release();
-    }
+    taken_back = none_live && TakeBack(wrapper);
   }
   wrapper->Release();
-  return result;
+  return taken_back;
+}
+
+void PoolCore::AddTasks(ITask* const* tasks, std::size_t count, std::int32_t priority,
+                        result_t* answers) noexcept {
+  if (!ZUN_INTERNAL_CHECK(count <= kMaxBatch)) count = kMaxBatch;
+  struct Slot {
+    TaskWrapper* wrapper = nullptr;
+    bool start = false;  // a worker is started for it (it holds one more reference)
+  };
+  Slot slots[kMaxBatch];
+  std::size_t made = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    answers[i] = results::kOk;
+    if (!tasks[i]) {
+      answers[i] = results::kInvalidArgument;
+    } else if (!IncrementBelow(outstanding_, task_limit_.load())) {
+      answers[i] = results::kInsufficientResources;
+    } else if ((slots[i].wrapper = TaskWrapper::Create(tasks[i], priority)) == nullptr) {
+      LowerOutstanding(1);
+      answers[i] = results::kOutOfMemory;
+    } else {
+      ++made;
+    }
+  }
+  if (made == 0) return;
+  WorkerRecord* idle = nullptr;
+  TaskWrapper* handed = nullptr;
+  bool refused = false;
+  InterfacePtr<PoolStarter> starter;
+  {
+    platform::CriticalSectionLock lock(lock_);
+    refused = stopping_.load();
+    if (!refused) idle = TakeIdleWorker(idle_);
+    for (std::size_t i = 0; i < count && !refused; ++i) {
+      TaskWrapper* wrapper = slots[i].wrapper;
+      if (!wrapper) continue;
+      if (idle && !handed) {
+        handed = wrapper;
+        running_.push_back(wrapper);  // the creation reference is the list's
+        continue;
+      }
+      Enqueue(wrapper);
+      // With an idle worker, the woken one spreads the rest; without one,
+      // each task gets a worker of its own, as AddTask gives it.
+      if (!idle && IncrementBelow(live_, limits_.maximum_threads)) {
+        starter = starter_;
+        slots[i].start = true;
+        wrapper->AddRef();
+      }
+    }
+  }
+  if (refused) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!slots[i].wrapper) continue;
+      slots[i].wrapper->Release();
+      answers[i] = results::kInvalidState;
+    }
+    LowerOutstanding(static_cast<std::uint32_t>(made));
+    return;
+  }
+  if (handed) {
+    idle->spread = made > 1;
+    HandOver(*idle, handed);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (slots[i].start && StartWorkerFor(*starter, slots[i].wrapper))
+      answers[i] = results::kInsufficientResources;
+  }
+}
+
+void PoolCore::SpreadQueued() noexcept {
+  WorkerRecord* idle = nullptr;
+  TaskWrapper* next = nullptr;
+  {
+    platform::CriticalSectionLock lock(lock_);
+    next = queue_.front();
+    if (stopping_.load() || !next || next->state() != TaskWrapper::kQueued) return;
+    idle = TakeIdleWorker(idle_);
+    if (!idle) return;  // the busy workers take the rest as they finish
+    queue_.remove(next);
+    running_.push_back(next);  // the queue's reference moves to the list
+    idle->spread = !queue_.empty();
+  }
+  HandOver(*idle, next);
 }
 
 bool PoolCore::TakeBack(TaskWrapper* wrapper) noexcept {
@@ -285,6 +371,7 @@ void PoolCore::Woken(WorkerRecord& record) noexcept {
   if (record.handed) {
     record.task = std::exchange(record.handed, nullptr);
     record.command = WorkerCommand::kRunTask;
+    if (std::exchange(record.spread, false)) SpreadQueued();
     return;
   }
   // Woken without a task: the pool stops.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -44,6 +45,14 @@ class PoolCore final : public HeapObject<PoolCore, IObject>, public WorkerOwner 
   // `handle` (may be null) receives the wrapper with one reference.
   result_t AddTask(ITask* task, std::int32_t priority, bool if_absent,
                    ITaskHandle** handle) noexcept;
+  // As AddTask for each of `count` (at most kMaxBatch) tasks, under one
+  // lock and with one wake-up: an idle worker gets the first task and wakes
+  // the next idle one for the rest before it runs its own, so a burst costs
+  // its producer one wake and long tasks still run side by side.
+  // answers[i] receives task i's answer.
+  static constexpr std::size_t kMaxBatch = 64;
+  void AddTasks(ITask* const* tasks, std::size_t count, std::int32_t priority,
+                result_t* answers) noexcept;
   // Starts `count` workers that stay (the pool's minimum, a provider's
   // reservation). Unless `async`, waits until they run and answers
   // 0x8000006c when some could not start.
@@ -82,6 +91,12 @@ class PoolCore final : public HeapObject<PoolCore, IObject>, public WorkerOwner 
   // Lock held.
   TaskWrapper* Find(const ITask* task, bool* running) const noexcept;
   void Enqueue(TaskWrapper* wrapper) noexcept;
+  // Hands the queue's first task to an idle worker, if there is one.
+  void SpreadQueued() noexcept;
+  // Starts a worker for the queued `wrapper` and drops the reference kept
+  // for the start; true when no worker could start and the wrapper was
+  // taken back (it will not run).
+  bool StartWorkerFor(PoolStarter& starter, TaskWrapper* wrapper) noexcept;
   void CountOut(WorkerRecord& record) noexcept;
   // Takes back a queued wrapper whose worker did not start: true when it
   // was still queued (it will not run).

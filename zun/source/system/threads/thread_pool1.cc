@@ -88,6 +88,29 @@ result_t ThreadPool1::AddTask(ITask* task, std::int32_t priority) noexcept {
   return core->AddTask(task, priority, false, nullptr);
 }
 
+void ThreadPool1::AddTasks(ITask* const* tasks, std::size_t count, std::int32_t priority,
+                           result_t* answers) noexcept {
+  PoolCore* core = running_core();
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t step = std::min(count - done, PoolCore::kMaxBatch);
+    if (core) {
+      core->AddTasks(tasks + done, step, priority, answers + done);
+    } else {
+      std::fill(answers + done, answers + done + step, results::kNotInitialized);
+    }
+    done += step;
+  }
+}
+
+void AddTasksToPool(IThreadPool1* pool, ITask* const* tasks, std::size_t count,
+                    std::int32_t priority, result_t* answers) noexcept {
+  if (auto* own = dynamic_cast<ThreadPool1*>(pool)) {
+    own->AddTasks(tasks, count, priority, answers);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) answers[i] = pool->AddTask(tasks[i], priority);
+}
+
 result_t ThreadPool1::AddTaskIfAbsent(ITask* task, std::int32_t priority) noexcept {
   PoolCore* core = running_core();
   if (!core) return results::kNotInitialized;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 
 #include "zun/rtl/object.h"
 #include "zun/source/system/threads/pool_core.h"
@@ -38,6 +40,10 @@ class ThreadPool1 final
   // IThreadPool1Construct: Init with the default per-thread context.
   result_t Init(const ThreadPoolParams* params) noexcept override;
 
+  // As AddTasksToPool.
+  void AddTasks(ITask* const* tasks, std::size_t count, std::int32_t priority,
+                result_t* answers) noexcept;
+
   // The pool's parameters, checked: 0x80000046 for what a pool refuses.
   static result_t LimitsFromParams(const ThreadPoolParams& params, PoolLimits* limits) noexcept;
 
@@ -56,5 +62,12 @@ class ThreadPool1 final
   InterfacePtr<IThreadManager> manager_;
   InterfacePtr<PoolCore> core_;
 };
+
+// Adds `count` tasks at `priority` as `pool`->AddTask would add each, with
+// one wake-up for them all when `pool` is a ThreadPool1 of this module (any
+// other pool gets one AddTask per task). answers[i] receives task i's
+// answer.
+void AddTasksToPool(IThreadPool1* pool, ITask* const* tasks, std::size_t count,
+                    std::int32_t priority, result_t* answers) noexcept;
 
 }  // namespace zun::services

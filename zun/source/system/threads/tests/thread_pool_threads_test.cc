@@ -433,6 +433,69 @@ TEST_F(PoolTest, Pool2StartsItsMinimumAtCreation) {
   pool.reset();
 }
 
+// A batch of tasks that each wait until all of them have started: it can
+// only end when they run side by side, both when workers are started for it
+// and when idle workers take it (one wake-up, spread by the woken ones).
+TEST_F(PoolTest, BatchRunsItsTasksSideBySide) {
+  constexpr int kTasks = 6;
+  auto pool = MakePool1(PoolParams(0, 8, 0x1000000, /*idle_timeout=*/60000));
+  // The first round starts the workers; the second finds them idle.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<int> started{0};
+    std::atomic<int> met{0};
+    std::vector<std::unique_ptr<TestTask>> tasks;
+    std::vector<ITask*> raw;
+    for (int i = 0; i < kTasks; ++i) {
+      tasks.push_back(std::make_unique<TestTask>([&] {
+        started.fetch_add(1);
+        if (Eventually([&] { return started.load() == kTasks; })) met.fetch_add(1);
+      }));
+      raw.push_back(tasks.back().get());
+    }
+    std::vector<result_t> answers(kTasks, -1);
+    AddTasksToPool(pool.get(), raw.data(), raw.size(), 0, answers.data());
+    EXPECT_EQ(answers, std::vector<result_t>(kTasks, results::kOk));
+    EXPECT_EQ(pool->WaitForAllTasks(), results::kOk);
+    EXPECT_EQ(met.load(), kTasks);
+    for (auto& task : tasks) EXPECT_EQ(task->runs(), 1);
+  }
+  pool.reset();
+}
+
+// Each task of a batch gets the answer AddTask would give it alone.
+TEST_F(PoolTest, BatchAnswersEachTaskAsAddTaskWould) {
+  Gate release;
+  TestTask running([&] { release.Wait(); });
+  TestTask queued;
+  TestTask refused;
+  auto pool = MakePool1(PoolParams(0, 1, /*queue=*/1));  // two tasks at most
+  ITask* batch[] = {&running, nullptr, &queued, &refused};
+  result_t answers[4] = {-1, -1, -1, -1};
+  AddTasksToPool(pool.get(), batch, 4, 0, answers);
+  EXPECT_EQ(answers[0], results::kOk);
+  EXPECT_EQ(answers[1], results::kInvalidArgument);
+  EXPECT_EQ(answers[2], results::kOk);
+  EXPECT_EQ(answers[3], results::kInsufficientResources);
+  EXPECT_EQ(refused.refs(), 0u);
+  release.Open();
+  EXPECT_EQ(pool->WaitForAllTasks(), results::kOk);
+  EXPECT_EQ(running.runs() + queued.runs() + refused.runs(), 2);
+
+  InterfacePtr<IShutdown> shutdown;
+  ASSERT_EQ(pool.As(shutdown), results::kOk);
+  shutdown->Shutdown();
+  AddTasksToPool(pool.get(), batch, 1, 0, answers);
+  EXPECT_EQ(answers[0], results::kInvalidState);
+  EXPECT_EQ(running.refs(), 0u);
+
+  InterfacePtr<IThreadPool1> idle;
+  ASSERT_EQ(CreateInstance<ThreadPool1>(&locator_, IThreadPool1::kIid, idle.OutVoid()),
+            results::kOk);
+  AddTasksToPool(idle.get(), batch, 1, 0, answers);
+  EXPECT_EQ(answers[0], results::kNotInitialized);
+}
+
 TEST_F(PoolTest, ManyProducersEveryTaskRunsOnce) {
   auto pool = MakePool1(PoolParams(0, 8, 0x1000000, 50));
   std::atomic<int> total{0};
