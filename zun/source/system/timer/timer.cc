@@ -7,6 +7,7 @@
 #include "platform/check/internal_check.h"
 #include "platform/errors/last_error.h"
 #include "platform/errors/win32_error.h"
+#include "platform/thread/spin_pause.h"
 #include "platform/thread/timer_slack.h"
 #include "platform/time/tick_count.h"
 #include "zun/rtl/exception.h"
@@ -14,6 +15,7 @@
 #include "zun/rtl/trace_formatter.h"
 #include "zun/rtl/win32_result.h"
 #include "zun/source/system/threads/context_generator.h"
+#include "zun/source/system/threads/thread_pool1.h"
 #include "zun/source/system/threads/threads_factory.h"
 
 namespace zun::services {
@@ -25,6 +27,19 @@ namespace {
 constexpr std::uint64_t kNsPerMs = MonotonicClock::kNanosecondsPerUnit;
 // The longest single wait of the timer thread, in ms.
 constexpr std::uint32_t kLongestWait = 0x3FFFFFFE;
+// The last stretch before a due time that the timer thread spins through
+// instead of sleeping: about what a sleeping thread wakes late by. Bounded,
+// so that a timer costs little processor time while its runs are far apart.
+constexpr std::uint64_t kSpinNs = 50000;
+
+// Run on the own pool as the spin begins: the worker that runs it spins for
+// its next task a while before it sleeps, so the due run that follows finds
+// a worker awake instead of waking one.
+class WarmUpTask final : public EmbeddedObject<ITask> {
+ public:
+  void Run(void*) override {}
+};
+constinit WarmUpTask g_warm_up;
 
 // A schedule time as traced: the clock's milliseconds.
 std::uint64_t Ms(std::uint64_t ns) noexcept {
@@ -101,7 +116,7 @@ Timer::~Timer() {
   {
     platform::CriticalSectionLock lock(lock_);
     stop_ = true;
-    if (wake_) wake_->Set();
+    if (wake_) Signal();
     due_.clear();
     // Moved out first: a task's destructor may call back into the timer
     // while the references go.
@@ -200,7 +215,7 @@ result_t Timer::SetTaskImpl(ITask* task, duration_t minimum, duration_t maximum,
   ZUN_TIMER_TRACE(trace_level::kDetail) << "Task time=" << Ms(due) << " " << ZUN_TIMER_COUNTS(counts());
   if (next_wake_ == kNever || due < next_wake_) {
     ZUN_TIMER_TRACE(trace_level::kDetail) << "Wakeup thread";
-    wake_->Set();
+    Signal();
   }
   return results::kOk;
 }
@@ -217,7 +232,7 @@ result_t Timer::CancelStep(const ITask* task) noexcept {
   InterfacePtr<ITask> dropped = std::move(it->second.task);
   schedule_.erase(it);
   ZUN_TIMER_TRACE(trace_level::kDetail) << "Wakeup thread " << ZUN_TIMER_COUNTS(counts());
-  wake_->Set();
+  Signal();
   return results::kOk;
 }
 
@@ -259,7 +274,14 @@ result_t Timer::CancelAndWait(ITask* task) noexcept {
 }
 
 void Timer::Wake() noexcept {
-  if (wake_) wake_->Set();
+  if (wake_) Signal();
+}
+
+void Timer::Signal() noexcept {
+  // Counted first: a thread that spins sees the count, one that sleeps the
+  // event.
+  signals_.fetch_add(1, std::memory_order_release);
+  wake_->Set();
 }
 
 Timer::RunningTable::iterator Timer::FindRunning(const ITask* task) noexcept {
@@ -269,6 +291,12 @@ Timer::RunningTable::iterator Timer::FindRunning(const ITask* task) noexcept {
 }
 
 void Timer::StartTask(ITask* task, bool last) noexcept {
+  RunBatch batch;
+  PrepareRun(task, last, &batch);
+  PostRuns(&batch);
+}
+
+void Timer::PrepareRun(ITask* task, bool last, RunBatch* batch) noexcept {
   if (stop_) return;
   if (!ZUN_INTERNAL_CHECK(task != nullptr)) return;
   auto it = FindRunning(task);
@@ -299,14 +327,29 @@ void Timer::StartTask(ITask* task, bool last) noexcept {
     running_.erase(it);
     return;
   }
-  // The pool never calls back into the timer from AddTask, so `it` stays.
-  const result_t r = pool_->AddTask(wrapper.get(), 0);
-  if (Succeeded(r)) {
-    it->wrapper = std::move(wrapper);
-  } else {
+  // The entry holds the wrapper from now on, so that a second run of the
+  // task in the same batch counts as outstanding.
+  if (batch->count == RunBatch::kCapacity) PostRuns(batch);
+  batch->runs[batch->count++] = wrapper.get();
+  wrapper->AddRef();  // the batch's
+  it->wrapper = std::move(wrapper);
+}
+
+void Timer::PostRuns(RunBatch* batch) noexcept {
+  const std::size_t count = std::exchange(batch->count, 0);
+  if (count == 0) return;
+  result_t answers[RunBatch::kCapacity];
+  // The pool never calls back into the timer while it takes tasks.
+  AddTasksToPool(pool_.get(), batch->runs, count, 0, answers);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto wrapper = InterfacePtr<TimerTaskWrapper>::Adopt(
+        static_cast<TimerTaskWrapper*>(std::exchange(batch->runs[i], nullptr)));
+    if (Succeeded(answers[i])) continue;
+    ITask* task = wrapper->task();
     ZUN_TIMER_TRACE(trace_level::kError)
-        << "Cannot start timer task " << ZUN_TIMER_ID(task) << ": err=" << std::int32_t{r};
-    running_.erase(it);
+        << "Cannot start timer task " << ZUN_TIMER_ID(task) << ": err=" << std::int32_t{answers[i]};
+    auto it = FindRunning(task);
+    if (it != running_.end() && it->wrapper == wrapper) running_.erase(it);
   }
 }
 
@@ -358,14 +401,34 @@ void Timer::ThreadLoop() {
       wake_->Wait(platform::kInfinite);
     } else {
       ZUN_TIMER_TRACE(trace_level::kDetail) << "Thread wait " << wait.ms;
-      wake_->WaitUntil(wait.until_ns);
+      WaitUntil(wait);
     }
   }
 }
 
+void Timer::WaitUntil(const Wait& wait) noexcept {
+  if (platform::MonotonicNanoseconds() + kSpinNs < wait.until_ns) {
+    if (wake_->WaitUntil(wait.until_ns - kSpinNs) == platform::WaitOutcome::kSignaled) return;
+    // Only after a sleep: within a burst a worker is awake already. And
+    // only on the own pool: a shared pool's limits are not the timer's to
+    // spend.
+    if (pool_source_ == PoolSource::kOwn) pool_->AddTask(&g_warm_up, 0);
+  }
+  // A wake-up counted since the wait was chosen ends the spin; its event
+  // stays set, so the next wait ends at once too, which costs one more pass.
+  while (platform::MonotonicNanoseconds() < wait.until_ns &&
+         signals_.load(std::memory_order_acquire) == wait.signals) {
+    platform::SpinPause();
+  }
+}
+
 bool Timer::DispatchDue(Wait* wait) {
+  RunBatch batch;
   for (;;) {
-    if (stop_) return false;
+    if (stop_) {
+      PostRuns(&batch);
+      return false;
+    }
     const std::uint64_t now = clock_->NowNanoseconds();
     // Read together: the wait's deadline is on the system's clock, which a
     // clock of a test does not follow.
@@ -417,11 +480,13 @@ bool Timer::DispatchDue(Wait* wait) {
         }
         ZUN_TIMER_TRACE(trace_level::kDetail)
             << "Add timer task in threadpool " << ZUN_TIMER_ID(key);
-        StartTask(task.get(), last);
+        PrepareRun(task.get(), last, &batch);
         continue;  // at once: more may be due
       }
     }
+    PostRuns(&batch);
     next_wake_ = next;
+    wait->signals = signals_.load(std::memory_order_acquire);
     ZUN_TIMER_TRACE(trace_level::kDetail) << "Wake time is " << Ms(next);
     ZUN_INTERNAL_CHECK(next == kNever || next > now);
     if (next == kNever) {

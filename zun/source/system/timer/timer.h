@@ -2,11 +2,18 @@
 // ordered by due time, sleeps until the earliest one, and hands each due
 // task to a ThreadPool1 wrapped in a TimerTaskWrapper.
 //
+// The thread sleeps only until shortly before a due time and spins through
+// the rest, since a sleeping thread wakes tens of microseconds late; and it
+// hands all the runs that fall due together to the pool in one batch, which
+// costs one worker wake-up instead of one per run.
+//
 // One critical section (recursive) guards the schedule, the due index, the
 // running table and the wake time: a task's destructor, run when the timer
 // drops its reference under that lock, may call back into the same timer.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -81,15 +88,32 @@ class Timer final : public ServiceObject<Timer, ITimer> {
   using DueIndex = std::set<DueKey, std::less<>, StdAllocator<DueKey>>;
   using RunningTable = std::vector<Running, StdAllocator<Running>>;
 
+  // Runs handed to the pool together: at most the pool's batch.
+  struct RunBatch {
+    static constexpr std::size_t kCapacity = 64;
+    ITask* runs[kCapacity];  // TimerTaskWrappers, one reference each
+    std::size_t count = 0;
+  };
+
   result_t SetTaskImpl(ITask* task, duration_t minimum, duration_t maximum, bool infinite) noexcept;
+  // Sets the wake event, and counts the wake-up for a spinning thread.
+  void Signal() noexcept;
   // Lock held.
   result_t CancelStep(const ITask* task) noexcept;
   void StartTask(ITask* task, bool last) noexcept;
+  // Makes the run's wrapper and running entry and adds it to `batch` (which
+  // is handed over first when full); nothing when a run of the task is
+  // outstanding or the wrapper cannot be made (traced).
+  void PrepareRun(ITask* task, bool last, RunBatch* batch) noexcept;
+  // Hands the batch to the pool; a run the pool refuses is traced and its
+  // entry removed.
+  void PostRuns(RunBatch* batch) noexcept;
   RunningTable::iterator FindRunning(const ITask* task) noexcept;
   // The timer thread's next wait.
   struct Wait {
-    std::uint32_t ms;       // as traced; platform::kInfinite: until woken
-    std::uint64_t until_ns; // otherwise its end on platform::MonotonicNanoseconds
+    std::uint32_t ms;        // as traced; platform::kInfinite: until woken
+    std::uint64_t until_ns;  // otherwise its end on platform::MonotonicNanoseconds
+    std::uint64_t signals;   // the wake-ups counted when it was chosen
   };
   // Dispatches what is due; false once the timer stops. Stores the next
   // wait.
@@ -97,6 +121,9 @@ class Timer final : public ServiceObject<Timer, ITimer> {
 
   std::uint32_t ThreadMain() noexcept;
   void ThreadLoop();
+  // Sleeps until shortly before `wait.until_ns`, then spins to it; ends
+  // early at a wake-up.
+  void WaitUntil(const Wait& wait) noexcept;
 
   void CreatePool();
   // " count:<schedule size>,<due index size>"
@@ -114,6 +141,7 @@ class Timer final : public ServiceObject<Timer, ITimer> {
   std::unique_ptr<platform::Thread> thread_;
   std::uint64_t next_wake_ = kNever;
   std::unique_ptr<platform::Event> wake_;
+  std::atomic<std::uint64_t> signals_{0};  // wake_ Sets so far
   platform::CriticalSection lock_;
   InterfacePtr<IThreadPool1> pool_;
   RunningTable running_;  // sorted by task address

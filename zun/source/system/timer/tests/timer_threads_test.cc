@@ -330,6 +330,64 @@ TEST_F(TimerTest, RefusedRunIsTracedAndTheScheduleKept) {
   timer->Release();
 }
 
+// Runs that fall due together reach the pool in one batch, and still run
+// side by side: each waits until all of them have started. The first round
+// finds no idle worker, the second finds the first round's.
+TEST_F(TimerTest, RunsDueTogetherRunSideBySide) {
+  constexpr int kTasks = 6;
+  InterfacePtr<IThreadPool1> pool = MakePool(PoolParams(0, 8, 0x1000000, 60000));
+  locator_.pool = pool.get();
+  Timer* timer = MakeTimer();
+  locator_.pool = pool_.get();
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<int> started{0};
+    std::atomic<int> met{0};
+    std::vector<TestTask*> tasks;
+    for (int i = 0; i < kTasks; ++i) {
+      tasks.push_back(&NewTask([&] {
+        started.fetch_add(1);
+        if (Eventually([&] { return started.load() == kTasks; })) met.fetch_add(1);
+      }));
+      ASSERT_EQ(timer->Set(tasks.back(), 10), results::kOk);
+    }
+    Advance(10, timer);
+    ASSERT_TRUE(Eventually([&] { return met.load() == kTasks; }));
+    pool->WaitForAllTasks();
+    for (TestTask* task : tasks) EXPECT_EQ(task->runs(), 1);
+  }
+  EXPECT_EQ(Dispatches(), 2 * kTasks);
+  timer->Release();
+}
+
+// A run the pool refuses in a batch is traced and keeps its schedule; the
+// batch's other run goes on.
+TEST_F(TimerTest, ARefusedRunOfABatchLeavesTheOthersRunning) {
+  InterfacePtr<IThreadPool1> small = MakePool(PoolParams(0, 1, 0));  // one task at most
+  locator_.pool = small.get();
+  Timer* timer = MakeTimer();
+  locator_.pool = pool_.get();
+  Gate release;
+  TestTask& first = NewTask([&] { release.Wait(); });
+  TestTask& second = NewTask([&] { release.Wait(); });
+  ASSERT_EQ(timer->SetPeriodic(&first, 10), results::kOk);
+  ASSERT_EQ(timer->SetPeriodic(&second, 10), results::kOk);
+  Advance(10, timer);
+  ASSERT_TRUE(Eventually([&] { return Lines("zun_tim\tCannot start timer task (") == 1; }));
+  ASSERT_TRUE(Eventually([&] { return first.runs() + second.runs() == 1; }));
+  TestTask& refused = first.runs() == 0 ? first : second;
+  TestTask& ran = first.runs() == 0 ? second : first;
+  release.Open();
+  small->WaitForAllTasks();
+  // Without the other one, the pool has room for it.
+  EXPECT_EQ(timer->CancelAndWait(&ran), results::kOk);
+  Advance(10, timer);
+  ASSERT_TRUE(Eventually([&] { return refused.runs() == 1; }));
+  EXPECT_EQ(timer->CancelAndWait(&refused), results::kOk);
+  small->WaitForAllTasks();
+  timer->Release();
+}
+
 TEST_F(TimerTest, LongWaitsAreCappedAndAnEmptyScheduleWaitsWithoutLimit) {
   TestTask& task = NewTask();
   ASSERT_EQ(timer_->Set(&task, 0xFFFFFFFF), results::kOk);
