@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_file.h"
 #include "tools/packed_encoder/packed_encoder.h"
 
 namespace {
@@ -12,13 +13,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace packed = zun::filesystem_services::packed;
 
-void Write(const std::string& path, std::uint8_t mode, const Bytes& bytes) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fputc(mode, f);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-}
+using zun::fuzz::WriteSeed;
 
 }  // namespace
 
@@ -39,7 +34,7 @@ int main(int argc, char** argv) {
   int n = 0;
   for (const auto& entries : shapes) {
     const Bytes unpacked = zun::tools::LayOutEntries(entries);
-    Write(dir + "/container" + std::to_string(n), 0, zun::tools::MakeContainer(entries));
+    WriteSeed(dir + "/container" + std::to_string(n), 0, zun::tools::MakeContainer(entries));
     Bytes scrambled = unpacked;
     for (auto& b : scrambled) b ^= packed::kScrambleByte;
     Bytes stream = zun::tools::PackStream(scrambled);
@@ -47,7 +42,7 @@ int main(int argc, char** argv) {
     stream.insert(stream.begin(), {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
                                    static_cast<std::uint8_t>(size >> 16),
                                    static_cast<std::uint8_t>(size >> 24)});
-    Write(dir + "/stream" + std::to_string(n), 1, stream);
+    WriteSeed(dir + "/stream" + std::to_string(n), 1, stream);
     ++n;
   }
   return 0;

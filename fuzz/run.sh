@@ -3,8 +3,8 @@
 # seed corpora and runs the targets side by side, one process per target and
 # at most `nproc` at a time, each for N seconds (default 60): the binary
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
-# conversions, the signature reader, the packed container reader and the
-# URL normalizer. Exits non-zero on any finding; the crashing input is left
+# conversions, the signature reader, the packed container reader, the URL
+# normalizer and the version information loader. Exits non-zero on any finding; the crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
 # build/fuzz/logs/<target>.log.
 #
@@ -33,6 +33,7 @@ targets=(
   "pkcs7_fuzzer|-|65536"
   "packed_container_fuzzer|-|65536"
   "url_normalizer_fuzzer|fuzz/corpus/url|4096"
+  "version_info_fuzzer|-|16384"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(
@@ -41,6 +42,7 @@ seed_tools=(
   "make_dns_corpus dns_answer_fuzzer host_name_to_unicode_fuzzer"
   "make_pkcs7_corpus pkcs7_fuzzer"
   "make_packed_corpus packed_container_fuzzer"
+  "make_version_corpus version_info_fuzzer"
 )
 
 cmake -S . -B "$build" -G Ninja \

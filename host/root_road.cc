@@ -144,6 +144,7 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps,
   RemoteRoad(module, root, steps);
   SystemInfoRoad(module, root, steps);
   HostObjectsRoad(module, root, steps);
+  SharedFileRoad(module, root, steps);
   DnsCacheRoad(module, services, root, steps);
   if (allocator) allocator->Release();
   if (serializer) serializer->Release();

@@ -27,7 +27,6 @@ int SelfTest(const Module& module, const std::string& trace_dir) {
   PackedIoRoad(module, services, steps);
   KeyValueStorageRoad(module, services, steps);
   FileVersionRoad(module, services, steps);
-  SharedFileRoad(module, services, steps);
   UrlNormalizerRoad(module, services, steps);
   PersistentQueueRoad(module, services, steps);
   // The trace of the root's road goes into files of the module's rotating

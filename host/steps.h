@@ -122,8 +122,8 @@ void SecureLogicRoad(const Module& module, HostServices& services, Steps& steps)
 void PackedIoRoad(const Module& module, HostServices& services, Steps& steps);
 // The version information loader on this program.
 void FileVersionRoad(const Module& module, HostServices& services, Steps& steps);
-// A shared file written twice through the accessor.
-void SharedFileRoad(const Module& module, HostServices& services, Steps& steps);
+// A shared file written twice through the accessor, with a subscriber.
+void SharedFileRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 // The DNS cache served by the root, and a caching forward front over it.
 void DnsCacheRoad(const Module& module, HostServices& services, zun::IServiceLocator* root,
                   Steps& steps);

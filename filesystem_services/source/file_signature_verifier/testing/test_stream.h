@@ -34,7 +34,7 @@ class TestStream final : public HeapObject<TestStream, IIO> {
       std::uniform_int_distribution<std::size_t> pick(1, std::min<std::size_t>(n, largest_read_));
       n = pick(random_);
     }
-    std::memcpy(buffer, data_.data() + position_, n);
+    if (n) std::memcpy(buffer, data_.data() + position_, n);
     position_ += n;
     if (done) *done = static_cast<std::uint32_t>(n);
     return results::kOk;

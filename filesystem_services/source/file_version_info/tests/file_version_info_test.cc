@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/language/default_language.h"
+#include "tools/version_image/version_image.h"
 #include "zun/rtl/file_flags.h"
 #include "zun/rtl/file_io.h"
 #include "zun/rtl/testing/test_services.h"
@@ -20,114 +21,8 @@
 namespace zun::filesystem_services {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace zun::tools;
 namespace fs = std::filesystem;
-
-void Put16(Bytes& b, std::uint16_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, static_cast<std::uint16_t>(v));
-  Put16(b, static_cast<std::uint16_t>(v >> 16));
-}
-void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Set16(Bytes& b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Pad4(Bytes& b) {
-  while (b.size() % 4) b.push_back(0);
-}
-
-// A 16-bit version block node: length, value length, narrow key, value,
-// children, each part on a 4-byte boundary.
-Bytes NarrowNode(const std::string& key, const Bytes& value, const std::vector<Bytes>& children) {
-  Bytes b;
-  Put16(b, 0);
-  Put16(b, static_cast<std::uint16_t>(value.size()));
-  b.insert(b.end(), key.begin(), key.end());
-  b.push_back(0);
-  Pad4(b);
-  b.insert(b.end(), value.begin(), value.end());
-  for (const Bytes& c : children) {
-    Pad4(b);
-    b.insert(b.end(), c.begin(), c.end());
-  }
-  Set16(b, 0, static_cast<std::uint16_t>(b.size()));
-  return b;
-}
-
-Bytes Text(const std::string& s) {
-  Bytes b(s.begin(), s.end());
-  b.push_back(0);
-  return b;
-}
-
-// An NE executable of our own: MZ stub, NE header, a resource table with one
-// version resource, and the 16-bit block behind it.
-Bytes NeImage(const Bytes& block, std::uint16_t shift = 4) {
-  Bytes b(64, 0);
-  Set16(b, 0, 0x5A4D);
-  Set32(b, 60, 64);
-  Bytes ne(64, 0);
-  Set16(ne, 0, 0x454E);
-  Set16(ne, 36, 64);  // resource table right after the header
-  b.insert(b.end(), ne.begin(), ne.end());
-  Bytes table;
-  Put16(table, shift);
-  Put16(table, 0x8003);  // an icon first
-  Put16(table, 1);
-  Put32(table, 0);
-  Put16(table, 1), Put16(table, 1), Put16(table, 0), Put16(table, 0x8001), Put32(table, 0);
-  Put16(table, 0x8010);  // the version resource
-  Put16(table, 1);
-  Put32(table, 0);
-  const std::size_t data_at = 512;
-  Put16(table, static_cast<std::uint16_t>(data_at >> shift));
-  Put16(table, static_cast<std::uint16_t>((block.size() + (1u << shift) - 1) >> shift));
-  Put16(table, 0), Put16(table, 0x8001), Put32(table, 0);
-  Put16(table, 0);
-  b.insert(b.end(), table.begin(), table.end());
-  b.resize(data_at, 0);
-  b.insert(b.end(), block.begin(), block.end());
-  b.resize(b.size() + 64, 0);
-  return b;
-}
-
-// A PE32 image made by hand around a resource section of the caller's: the
-// section starts at virtual address 0x1000 and file offset 0x200.
-Bytes PeImage(const Bytes& resources) {
-  Bytes b(0x200, 0);
-  Set16(b, 0, 0x5A4D);
-  Set32(b, 60, 64);
-  Set32(b, 64, 0x00004550);
-  Set16(b, 64 + 4 + 2, 1);     // one section
-  Set16(b, 64 + 4 + 16, 224);  // PE32 optional header
-  Set16(b, 64 + 24, 0x10B);
-  Set32(b, 64 + 136, 0x1000);
-  Set32(b, 64 + 140, static_cast<std::uint32_t>(resources.size()));
-  const std::size_t section = 64 + 24 + 224;
-  Set32(b, section + 8, 0x1000);
-  Set32(b, section + 12, 0x1000);
-  Set32(b, section + 16, 0x1000);
-  Set32(b, section + 20, 0x200);
-  b.insert(b.end(), resources.begin(), resources.end());
-  b.resize(0x200 + 0x1000, 0);
-  return b;
-}
-
-// A resource directory of one id entry.
-Bytes Directory(std::uint32_t id, std::uint32_t offset) {
-  Bytes b(12, 0);
-  Put16(b, 0);
-  Put16(b, 1);
-  Put32(b, id);
-  Put32(b, offset);
-  return b;
-}
 
 class FileVersionInfoTest : public ::testing::Test {
  protected:
@@ -258,21 +153,6 @@ TEST_F(FileVersionInfoTest, WithOnlyGermanAndFrenchTheFirstIsTaken) {
   EXPECT_EQ(CompanyOf(info.get(), 0x040704b0), "German");
 }
 
-Bytes NeBlock() {
-  Bytes fixed(52, 0);
-  Set32(fixed, 0, 0xFEEF04BD);
-  Set32(fixed, 8, 0x00030001);   // 3.1
-  Set32(fixed, 12, 0x00000067);  // .0.103
-  const Bytes strings = NarrowNode(
-      "StringFileInfo", {},
-      {NarrowNode("040904E4", {},
-                  {NarrowNode("CompanyName", Text("Old Soft"), {}),
-                   NarrowNode("FileVersion", Text("3.10.103"), {})})});
-  const Bytes translation = NarrowNode("Translation", {0x09, 0x04, 0xE4, 0x04}, {});
-  return NarrowNode("VS_VERSION_INFO", fixed,
-                    {strings, NarrowNode("VarFileInfo", {}, {translation})});
-}
-
 TEST_F(FileVersionInfoTest, NeImagesGiveTheirSixteenBitBlock) {
   InterfacePtr<IFileVersionInfo> info;
   ASSERT_EQ(LoadBytes(NeImage(NeBlock()), info), results::kOk);
@@ -290,6 +170,18 @@ TEST_F(FileVersionInfoTest, NeImagesGiveTheirSixteenBitBlock) {
   EXPECT_EQ(strings.company_name.view(), u"Old Soft");
   EXPECT_EQ(strings.file_version.view(), u"3.10.103");
   EXPECT_TRUE(strings.product_name.empty());
+}
+
+TEST_F(FileVersionInfoTest, AHandMadePeImageGivesItsThirtyTwoBitBlock) {
+  platform::SetSystemDefaultLangIdForTesting(0x0409);
+  InterfacePtr<IFileVersionInfo> info;
+  ASSERT_EQ(LoadBytes(PeVersionImage(PeBlock()), info), results::kOk);
+  FileVersionNumbers n{};
+  ASSERT_EQ(info->GetFixedVersion(&n), results::kOk);
+  EXPECT_EQ(n.file_major, 2);
+  EXPECT_EQ(n.file_minor, 5);
+  EXPECT_EQ(n.file_revision, 7);
+  EXPECT_EQ(CompanyOf(info.get(), 0x040904B0), "Wide Soft");
 }
 
 TEST_F(FileVersionInfoTest, MalformedImagesEndWithTheirCodes) {
