@@ -45,6 +45,29 @@ result_t GetChildrenChecked(ITracer* tracer, const Asn1Reader& val, std::uint32_
   return results::kOk;
 }
 
+result_t NextChildrenChecked(ITracer* tracer, Asn1Reader& reader, const char* next_expression,
+                             std::string_view message, std::uint32_t tag, Asn1Reader& children,
+                             std::string_view name) noexcept {
+  if (result_t r = reader.Next(); Failed(r))
+    return ZUN_STEP_FAILED(tracer, next_expression, r, message);
+  return GetChildrenChecked(tracer, reader, tag, children, name);
+}
+
+result_t OpenOidSequence(ITracer* tracer, const Asn1Reader& element, std::string_view name,
+                         const OidSequenceSteps& steps, Asn1Reader& items, string_t& oid) {
+  if (result_t r = CheckUniversalType(tracer, element, universal_tag::Sequence, name); Failed(r))
+    return r;
+  if (result_t r = element.GetChildren(items); Failed(r))
+    return ZUN_STEP_FAILED(tracer, steps.get_children, r, "cannot get ", name);
+  if (!items.IsType(tag_class::Universal, universal_tag::ObjectIdentifier))
+    return ZUN_CONDITION_FAILED(tracer, steps.is_oid, "wrong object structure - no OID");
+  Variant value;
+  if (result_t r = items.GetValue(value); Failed(r))
+    return ZUN_STEP_FAILED(tracer, steps.get_oid, r, "cannot get object OID");
+  oid = std::move(*value.Value<variant_tags::kString>());
+  return results::kOk;
+}
+
 result_t GetValueChecked(ITracer* tracer, const Asn1Reader& val, std::uint32_t tag,
                          Variant& value, std::string_view name) {
   if (tag != 0) {
@@ -85,23 +108,17 @@ result_t GetOidString(ITracer* tracer, const Asn1Reader& reader, string_t& text,
 
 result_t GetObjectContent(ITracer* tracer, const Asn1Reader& object, std::string_view expected_oid,
                           Asn1Reader& children, Asn1Reader* content) {
-  if (result_t r = CheckUniversalType(tracer, object, universal_tag::Sequence, expected_oid);
+  Asn1Reader items;
+  string_t oid;
+  if (result_t r = OpenOidSequence(
+          tracer, object, expected_oid,
+          {"objectInfo.GetChildren(objectItems)",
+           "objectItems.IsType(asn1::tag_class::Universal, asn1::universal_tag::ObjectIdentifier)",
+           "objectItems.GetValue(oid)"},
+          items, oid);
       Failed(r))
     return r;
-  Asn1Reader items;
-  if (result_t r = object.GetChildren(items); Failed(r))
-    return ZUN_STEP_FAILED(tracer, "objectInfo.GetChildren(objectItems)", r, "cannot get ",
-                           expected_oid);
-  if (!items.IsType(tag_class::Universal, universal_tag::ObjectIdentifier)) {
-    return ZUN_CONDITION_FAILED(
-        tracer,
-        "objectItems.IsType(asn1::tag_class::Universal, asn1::universal_tag::ObjectIdentifier)",
-        "wrong object structure - no OID");
-  }
-  Variant oid;
-  if (result_t r = items.GetValue(oid); Failed(r))
-    return ZUN_STEP_FAILED(tracer, "objectItems.GetValue(oid)", r, "cannot get object OID");
-  const std::string_view found = oid.Value<variant_tags::kString>()->view();
+  const std::string_view found = oid.view();
   if (found != expected_oid) {
     ZUN_TRACE_ERROR(tracer) << "crypt\tError: wrong OID - expected " << expected_oid
                             << " != " << found;

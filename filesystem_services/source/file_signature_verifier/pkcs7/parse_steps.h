@@ -54,6 +54,28 @@ result_t CheckUniversalType(ITracer* tracer, const Asn1Reader& reader, std::uint
 result_t GetChildrenChecked(ITracer* tracer, const Asn1Reader& val, std::uint32_t tag,
                             Asn1Reader& children, std::string_view name) noexcept;
 
+// Moves `reader` to its next element, a failure traced as `next_expression`
+// with `message`; then GetChildrenChecked of that element.
+result_t NextChildrenChecked(ITracer* tracer, Asn1Reader& reader, const char* next_expression,
+                             std::string_view message, std::uint32_t tag, Asn1Reader& children,
+                             std::string_view name) noexcept;
+
+// The trace expressions of one site that opens SEQUENCE { OID, ... }, in the
+// names of its own readers.
+struct OidSequenceSteps {
+  const char* get_children;  // the SEQUENCE's GetChildren
+  const char* is_oid;        // the test that its first element is an OID
+  const char* get_oid;       // that element's GetValue
+};
+
+// Opens the SEQUENCE { OBJECT IDENTIFIER, ... } that `element` stands on (an
+// attribute, a ContentInfo): `items` is left on the OID, whose dotted text
+// `oid` receives. Failures, traced with `steps`: CheckUniversalType with
+// `name`, "cannot get <name>", "wrong object structure - no OID" (0x80000040),
+// "cannot get object OID".
+result_t OpenOidSequence(ITracer* tracer, const Asn1Reader& element, std::string_view name,
+                         const OidSequenceSteps& steps, Asn1Reader& items, string_t& oid);
+
 // The same around GetValue (which may throw, see Asn1Reader::GetValue).
 result_t GetValueChecked(ITracer* tracer, const Asn1Reader& val, std::uint32_t tag,
                          Variant& value, std::string_view name);

@@ -67,12 +67,11 @@ result_t ParseSpcIndirectDataContent(ITracer* tracer, const Asn1Reader& content_
   fields.contentInfoData.assign(data.begin(), data.end());
   ZUN_TRACE_DETAIL(tracer) << "crypt\tContentInfo data: " << HexTextOf(data);
 
-  if (result_t r = content.Next(); Failed(r))
-    return ZUN_STEP_FAILED(tracer, "spcIndirectDataContent.Next()", r,
-                           "cannot skip SpcIndirectDataContent::data");
   Asn1Reader digest_info;
-  if (result_t r = GetChildrenChecked(tracer, content, universal_tag::Sequence, digest_info,
-                                      "SpcIndirectDataContent::messageDigest");
+  if (result_t r =
+          NextChildrenChecked(tracer, content, "spcIndirectDataContent.Next()",
+                              "cannot skip SpcIndirectDataContent::data", universal_tag::Sequence,
+                              digest_info, "SpcIndirectDataContent::messageDigest");
       Failed(r))
     return r;
   Asn1Reader algorithm;
@@ -160,11 +159,10 @@ result_t AuthenticodeProcessor::ParseSignedData(ByteView input, ITracer* tracer,
                              << ". Trying to interpret it as usual.";
   }
 
-  if (result_t r = signed_data.Next(); Failed(r))
-    return ZUN_STEP_FAILED(tracer, "signedData.Next()", r, "no SignedData::digestAlgorithms field");
   Asn1Reader digest_algorithms;
-  if (result_t r = GetChildrenChecked(tracer, signed_data, 0, digest_algorithms,
-                                      "SignedData::DigestAlgorithmIdentifiers");
+  if (result_t r = NextChildrenChecked(tracer, signed_data, "signedData.Next()",
+                                       "no SignedData::digestAlgorithms field", 0,
+                                       digest_algorithms, "SignedData::DigestAlgorithmIdentifiers");
       Failed(r))
     return r;
   string_t algorithm;

@@ -13,6 +13,15 @@ namespace {
 using namespace asn1;
 namespace tags = variant_tags;
 
+constexpr OidSequenceSteps kUnauthenticatedAttributeSteps = {
+    "attribute.GetChildren(objectItems)",
+    "objectItems.IsType(asn1::tag_class::Universal, asn1::universal_tag::ObjectIdentifier)",
+    "objectItems.GetValue(oid)"};
+constexpr OidSequenceSteps kCounterSignatureAttributeSteps = {
+    "attribute.GetChildren(attributeContent)",
+    "attributeContent.IsType(asn1::tag_class::Universal, asn1::universal_tag::ObjectIdentifier)",
+    "attributeContent.GetValue(oid)"};
+
 bool IsTime(const Asn1Reader& reader) noexcept {
   return reader.IsType(tag_class::Universal, universal_tag::UtcTime) ||
          reader.IsType(tag_class::Universal, universal_tag::GeneralizedTime);
@@ -100,12 +109,10 @@ result_t AuthenticodeProcessor::ParseSignerInfos(ITracer* tracer, const Asn1Read
                            "SignedData::signerInfos[0]");
 
   // The version is not read.
-  if (result_t r = info.Next(); Failed(r))
-    return ZUN_STEP_FAILED(tracer, "issuerInfo.Next()", r,
-                           "no SignerInfo::issuerAndSerialNumber field");
   Asn1Reader issuer;
-  if (result_t r = GetChildrenChecked(tracer, info, universal_tag::Sequence, issuer,
-                                      "SignerInfo::issuerAndSerialNumber");
+  if (result_t r = NextChildrenChecked(
+          tracer, info, "issuerInfo.Next()", "no SignerInfo::issuerAndSerialNumber field",
+          universal_tag::Sequence, issuer, "SignerInfo::issuerAndSerialNumber");
       Failed(r))
     return r;
   if (result_t r = GetIssuerDistinguishedName(
@@ -200,24 +207,13 @@ result_t AuthenticodeProcessor::ParseUnauthenticatedAttributes(ITracer* tracer,
       Failed(r))
     return r;
   while (attribute.IsValid()) {
-    if (result_t r = CheckUniversalType(tracer, attribute, universal_tag::Sequence,
-                                        "SignerInfo::unauthenticatedAttributes[]");
+    Asn1Reader items;
+    string_t oid_text;
+    if (result_t r = OpenOidSequence(tracer, attribute, "SignerInfo::unauthenticatedAttributes[]",
+                                     kUnauthenticatedAttributeSteps, items, oid_text);
         Failed(r))
       return r;
-    Asn1Reader items;
-    if (result_t r = attribute.GetChildren(items); Failed(r))
-      return ZUN_STEP_FAILED(tracer, "attribute.GetChildren(objectItems)", r, "cannot get ",
-                             "SignerInfo::unauthenticatedAttributes[]");
-    if (!items.IsType(tag_class::Universal, universal_tag::ObjectIdentifier)) {
-      return ZUN_CONDITION_FAILED(
-          tracer,
-          "objectItems.IsType(asn1::tag_class::Universal, asn1::universal_tag::ObjectIdentifier)",
-          "wrong object structure - no OID");
-    }
-    Variant oid_value;
-    if (result_t r = items.GetValue(oid_value); Failed(r))
-      return ZUN_STEP_FAILED(tracer, "objectItems.GetValue(oid)", r, "cannot get object OID");
-    const std::string_view type = oid_value.Value<tags::kString>()->view();
+    const std::string_view type = oid_text.view();
 
     if (type == oid::kCounterSignature) {
       if (result_t r = items.Next(); Failed(r))
@@ -251,12 +247,11 @@ result_t AuthenticodeProcessor::ParseCounterSignature(ITracer* tracer, const Asn
   if (result_t r = GetChildrenChecked(tracer, signer_info, universal_tag::Sequence, content, kName);
       Failed(r))
     return r;
-  if (result_t r = content.Next(); Failed(r))
-    return ZUN_STEP_FAILED(tracer, "counterSignatureContent.Next()", r,
-                           "no CounterSignature::issuerAndSerialNumber field");
   Asn1Reader issuer;
-  if (result_t r = GetChildrenChecked(tracer, content, universal_tag::Sequence, issuer,
-                                      "CounterSignature::issuerAndSerialNumber");
+  if (result_t r = NextChildrenChecked(tracer, content, "counterSignatureContent.Next()",
+                                       "no CounterSignature::issuerAndSerialNumber field",
+                                       universal_tag::Sequence, issuer,
+                                       "CounterSignature::issuerAndSerialNumber");
       Failed(r))
     return r;
   if (result_t r =
@@ -321,32 +316,21 @@ result_t AuthenticodeProcessor::ParseCounterSignature(ITracer* tracer, const Asn
 
   bool signing_time = false, message_digest = false;
   do {
-    if (result_t r = CheckUniversalType(tracer, attribute, universal_tag::Sequence,
-                                        "CounterSignature::authenticatedAttributes[]");
+    Asn1Reader items;
+    string_t oid_text;
+    if (result_t r =
+            OpenOidSequence(tracer, attribute, "CounterSignature::authenticatedAttributes[]",
+                            kCounterSignatureAttributeSteps, items, oid_text);
         Failed(r))
       return r;
-    Asn1Reader items;
-    if (result_t r = attribute.GetChildren(items); Failed(r))
-      return ZUN_STEP_FAILED(tracer, "attribute.GetChildren(attributeContent)", r, "cannot get ",
-                             "CounterSignature::authenticatedAttributes[]");
-    if (!items.IsType(tag_class::Universal, universal_tag::ObjectIdentifier)) {
-      return ZUN_CONDITION_FAILED(
-          tracer,
-          "attributeContent.IsType(asn1::tag_class::Universal, asn1::universal_tag::ObjectIdentifier)",
-          "wrong object structure - no OID");
-    }
-    Variant oid_value;
-    if (result_t r = items.GetValue(oid_value); Failed(r))
-      return ZUN_STEP_FAILED(tracer, "attributeContent.GetValue(oid)", r, "cannot get object OID");
-    const std::string_view type = oid_value.Value<tags::kString>()->view();
+    const std::string_view type = oid_text.view();
 
     if (type == oid::kSigningTime) {
-      if (result_t r = items.Next(); Failed(r))
-        return ZUN_STEP_FAILED(tracer, "attributeContent.Next()", r,
-                               "no Attribute::Content field (signing time)");
       Asn1Reader value;
-      if (result_t r = GetChildrenChecked(tracer, items, universal_tag::Set, value,
-                                          "Attribute::Content (signing time)");
+      if (result_t r =
+              NextChildrenChecked(tracer, items, "attributeContent.Next()",
+                                  "no Attribute::Content field (signing time)", universal_tag::Set,
+                                  value, "Attribute::Content (signing time)");
           Failed(r))
         return r;
       if (!IsTime(value))
@@ -359,12 +343,11 @@ result_t AuthenticodeProcessor::ParseCounterSignature(ITracer* tracer, const Asn
       fields.signingTime = *time.Value<tags::kDateTime>();
       signing_time = true;
     } else if (type == oid::kMessageDigest) {
-      if (result_t r = items.Next(); Failed(r))
-        return ZUN_STEP_FAILED(tracer, "attributeContent.Next()", r,
-                               "no Attribute::Content field (message digest)");
       Asn1Reader value;
-      if (result_t r = GetChildrenChecked(tracer, items, universal_tag::Set, value,
-                                          "Attribute::Content (message digest)");
+      if (result_t r =
+              NextChildrenChecked(tracer, items, "attributeContent.Next()",
+                                  "no Attribute::Content field (message digest)",
+                                  universal_tag::Set, value, "Attribute::Content (message digest)");
           Failed(r))
         return r;
       if (!value.IsType(tag_class::Universal, universal_tag::OctetString))
