@@ -27,7 +27,7 @@ JsonObject::~JsonObject() {
 }
 
 void JsonObject::FreeMember(Member* member) noexcept {
-  const std::size_t size = sizeof(Member) + member->key_size + 1;
+  const std::size_t size = Member::BlockSize(member->key_size);
   member->~Member();
   memory().Free(member, size);
 }
@@ -55,11 +55,10 @@ JsonSlot* JsonObject::Append(std::string_view key) noexcept {
       key.size() >= std::numeric_limits<std::uint32_t>::max() - sizeof(Member)) {
     return nullptr;
   }
-  void* const block = memory().Allocate(sizeof(Member) + key.size() + 1);
+  void* const block = memory().Allocate(Member::BlockSize(key.size()));
   if (!block) return nullptr;
   Member* const member = new (block) Member{nullptr, static_cast<std::uint32_t>(key.size())};
   if (!key.empty()) std::memcpy(member->key_bytes(), key.data(), key.size());
-  member->key_bytes()[key.size()] = '\0';
   try {
     // Most containers are small: start with room for a few.
     if (members_.capacity() == 0) members_.reserve(4);

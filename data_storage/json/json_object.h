@@ -3,6 +3,7 @@
 // name find the first member of that name, comparing bytes.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "data_storage/json/json_value.h"
@@ -49,13 +50,19 @@ class JsonObject final : public JsonValue {
  private:
   friend class JsonValue;
 
-  // One block: the slot, the key's length, then the key and a zero byte.
+  // One block: the slot, the key's length, then the key, from the first
+  // byte past the length.
   struct Member {
+    static constexpr std::size_t kKeyOffset = sizeof(JsonSlot) + sizeof(std::uint32_t);
     JsonSlot value;
     std::uint32_t key_size;
-    char* key_bytes() noexcept { return reinterpret_cast<char*>(this + 1); }
+    // Of a member with a key of `key_size` bytes.
+    static std::size_t BlockSize(std::size_t key_size) noexcept {
+      return std::max(sizeof(Member), kKeyOffset + key_size);
+    }
+    char* key_bytes() noexcept { return reinterpret_cast<char*>(this) + kKeyOffset; }
     std::string_view key() const noexcept {
-      return {reinterpret_cast<const char*>(this + 1), key_size};
+      return {reinterpret_cast<const char*>(this) + kKeyOffset, key_size};
     }
   };
 

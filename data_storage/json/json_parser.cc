@@ -1,6 +1,8 @@
 #include "data_storage/json/json_parser.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "data_storage/json/json_array.h"
 #include "data_storage/json/json_object.h"
@@ -24,6 +26,28 @@ constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
 
 bool Is(char c, CharClass what) noexcept {
   return (kClasses[static_cast<unsigned char>(c)] & what) != 0;
+}
+
+// The first quote or backslash in [p, end), or end; eight bytes a step,
+// since most strings have neither before their closing quote.
+const char* FindQuoteOrBackslash(const char* p, const char* end) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t quotes = word ^ (kOnes * '"');
+      const std::uint64_t backslashes = word ^ (kOnes * '\\');
+      // The high bit of each byte that is zero, exact up to the first one.
+      const std::uint64_t found =
+          (((quotes - kOnes) & ~quotes) | ((backslashes - kOnes) & ~backslashes)) & kHighs;
+      if (found) return p + (std::countr_zero(found) >> 3);
+      p += 8;
+    }
+  }
+  while (p != end && *p != '"' && *p != '\\') ++p;
+  return p;
 }
 
 int HexDigit(char c) noexcept {
@@ -170,7 +194,8 @@ result_t Parser::Enter(JsonValue* container, JsonSlot** next) {
   *next = nullptr;
   SkipWhitespace();
   if (p_ == end_) return results::kInvalidState;
-  if (JsonArray* const array = container->AsArray()) {
+  if (container->type() == JsonValue::Type::kArray) {
+    auto* const array = static_cast<JsonArray*>(container);
     if (*p_ == ']') {
       ++p_;
       return results::kOk;
@@ -181,14 +206,15 @@ result_t Parser::Enter(JsonValue* container, JsonSlot** next) {
   const char c = *p_++;
   if (c == '}') return results::kOk;
   if (c != '"') return results::kUnexpected;
-  return ReadMember(container->AsObject(), next);
+  return ReadMember(static_cast<JsonObject*>(container), next);
 }
 
 result_t Parser::Continue(JsonValue* container, JsonSlot** next) {
   *next = nullptr;
   if (p_ == end_) return results::kInvalidState;
   const char c = *p_++;
-  if (JsonArray* const array = container->AsArray()) {
+  if (container->type() == JsonValue::Type::kArray) {
+    auto* const array = static_cast<JsonArray*>(container);
     if (c == ']') return results::kOk;
     if (c != ',') return results::kUnexpected;
     SkipWhitespace();
@@ -207,7 +233,7 @@ result_t Parser::Continue(JsonValue* container, JsonSlot** next) {
   const char after = *p_++;
   if (after == '}') return results::kOk;  // a trailing comma
   if (after != '"') return results::kUnexpected;
-  return ReadMember(container->AsObject(), next);
+  return ReadMember(static_cast<JsonObject*>(container), next);
 }
 
 result_t Parser::ReadMember(JsonObject* object, JsonSlot** next) {
@@ -223,7 +249,7 @@ result_t Parser::ReadMember(JsonObject* object, JsonSlot** next) {
 
 result_t Parser::ReadString(std::string_view* text) {
   const char* const start = p_;
-  while (p_ != end_ && *p_ != '"' && *p_ != '\\') ++p_;
+  p_ = FindQuoteOrBackslash(p_, end_);
   if (p_ == end_) return results::kUnexpected;  // no closing quote
   if (*p_ == '"') {
     *text = std::string_view(start, static_cast<std::size_t>(p_++ - start));
@@ -244,7 +270,7 @@ result_t Parser::ReadString(std::string_view* text) {
       out.push_back(unescaped);
     }
     const char* const run = p_;
-    while (p_ != end_ && *p_ != '"' && *p_ != '\\') ++p_;
+    p_ = FindQuoteOrBackslash(p_, end_);
     if (p_ != run) out.append(std::string_view(run, static_cast<std::size_t>(p_ - run)));
     if (p_ == end_) return results::kUnexpected;
     if (*p_ == '"') {

@@ -61,10 +61,11 @@ void JsonValue::DestroyOne() noexcept {
   const JsonMemory memory = memory_;
   const Type type = type_;
   void* const block = dynamic_cast<void*>(this);
+  const std::size_t size = type == Type::kScalar  ? static_cast<JsonScalar*>(this)->BlockSize()
+                           : type == Type::kArray ? sizeof(JsonArray)
+                                                  : sizeof(JsonObject);
   this->~JsonValue();
-  memory.Free(block, type == Type::kScalar  ? sizeof(JsonScalar)
-                     : type == Type::kArray ? sizeof(JsonArray)
-                                            : sizeof(JsonObject));
+  memory.Free(block, size);
   memory.Release();
 }
 

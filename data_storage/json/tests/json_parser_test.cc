@@ -126,6 +126,26 @@ TEST(JsonParserTest, UnicodeEscapesBecomeUtf8) {
   for (const auto& c : kCases) EXPECT_EQ(StringOf(c.json), c.text) << c.json;
 }
 
+// Strings are scanned eight bytes at a time: the quote or backslash that
+// ends a run is found at every place in the word, after bytes one bit away
+// from either and after bytes with the high bit set.
+TEST(JsonParserTest, StringsEndAndEscapeAtEveryPlace) {
+  for (const char filler : {'a', '!', '#', '[', ']', '\x00', '\xa2', '\xdc', '\x7f'}) {
+    for (std::size_t n = 0; n < 20; ++n) {
+      const std::string run(n, filler);
+      EXPECT_EQ(StringOf("\"" + run + "\""), run) << int(filler) << " " << n;
+      for (std::size_t k = 0; k <= n; ++k) {
+        const std::string head = run.substr(0, k), tail = run.substr(k);
+        EXPECT_EQ(StringOf("\"" + head + "\\n" + tail + "\""), head + "\n" + tail)
+            << int(filler) << " " << n << " " << k;
+      }
+      JsonSlot top = nullptr;
+      EXPECT_EQ(ParseExact("\"" + run, nullptr, &top), results::kUnexpected);
+      EXPECT_EQ(top, nullptr);
+    }
+  }
+}
+
 TEST(JsonParserTest, ControlCharactersRoundTrip) {
   std::string text;
   for (int c = 0; c < 0x20; ++c) text.push_back(static_cast<char>(c));
