@@ -14,13 +14,14 @@ JsonArray* JsonArray::Create(IAllocator* allocator) noexcept {
 JsonArray* JsonArray::Create(const JsonMemory& memory) noexcept { return New<JsonArray>(memory); }
 
 JsonArray::JsonArray(const JsonMemory& memory) noexcept
-    : JsonValue(Type::kArray, memory), elements_(BlockAllocator<JsonSlot*>(this->memory())) {}
+    : JsonValue(Type::kArray, memory) {}
 
 JsonArray::~JsonArray() {
   for (JsonSlot* slot : elements_) {
     if (*slot) (*slot)->Destroy();
     FreeElement(slot);
   }
+  elements_.Release(memory());
 }
 
 void JsonArray::FreeElement(JsonSlot* slot) noexcept { memory().Free(slot, sizeof(JsonSlot)); }
@@ -29,11 +30,11 @@ bool JsonArray::TakeChildren(std::vector<JsonValue*>& pending) noexcept {
   if (!MakeRoom(pending, elements_.size())) return false;
   // Last child first: Destroy takes from the back, so children go in
   // document order.
-  for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
-    if (**it) pending.push_back(**it);
-    FreeElement(*it);
+  for (std::uint32_t i = elements_.size(); i-- > 0;) {
+    if (*elements_[i]) pending.push_back(*elements_[i]);
+    FreeElement(elements_[i]);
   }
-  elements_.clear();
+  elements_.Release(memory());
   return true;
 }
 
@@ -54,11 +55,7 @@ JsonSlot* JsonArray::Append() noexcept {
   auto* const slot = static_cast<JsonSlot*>(memory().Allocate(sizeof(JsonSlot)));
   if (!slot) return nullptr;
   *slot = nullptr;
-  try {
-    // Most containers are small: start with room for a few.
-    if (elements_.capacity() == 0) elements_.reserve(4);
-    elements_.push_back(slot);
-  } catch (...) {
+  if (!elements_.PushBack(memory(), slot)) {
     FreeElement(slot);
     return nullptr;
   }
@@ -79,7 +76,7 @@ result_t JsonArray::RemoveChild(std::string_view name) noexcept {
   if (const result_t r = ParsePosition(name, position); Failed(r)) return r;
   if (position >= elements_.size()) return results::kFalse;
   JsonSlot* const slot = elements_[position];
-  elements_.erase(elements_.begin() + position);
+  elements_.Erase(position);
   if (*slot) (*slot)->Destroy();
   FreeElement(slot);
   return results::kOk;

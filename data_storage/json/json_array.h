@@ -3,8 +3,7 @@
 // with at least 4 digits ("0000", "0012", "12345").
 #pragma once
 
-#include <vector>
-
+#include "data_storage/json/json_list.h"
 #include "data_storage/json/json_value.h"
 
 namespace zun::json {
@@ -39,7 +38,7 @@ class JsonArray final : public JsonValue {
                       std::string_view* name, JsonSlot** slot) noexcept override;
   result_t Write(WriteContext& context, bool newline, std::int64_t indent) const noexcept override;
 
-  std::uint32_t size() const noexcept { return static_cast<std::uint32_t>(elements_.size()); }
+  std::uint32_t size() const noexcept { return elements_.size(); }
   // The slot at `position`, which must be below size().
   JsonSlot* SlotAt(std::uint32_t position) noexcept { return elements_[position]; }
   const JsonValue* ValueAt(std::uint32_t position) const noexcept { return *elements_[position]; }
@@ -56,7 +55,7 @@ class JsonArray final : public JsonValue {
 
   // Each slot is a block of its own, so its address survives the growth of
   // the list and the removal of other elements.
-  std::vector<JsonSlot*, BlockAllocator<JsonSlot*>> elements_;
+  BlockList<JsonSlot*> elements_;
 };
 
 }  // namespace zun::json

@@ -17,13 +17,14 @@ JsonObject* JsonObject::Create(const JsonMemory& memory) noexcept {
 }
 
 JsonObject::JsonObject(const JsonMemory& memory) noexcept
-    : JsonValue(Type::kObject, memory), members_(BlockAllocator<Member*>(this->memory())) {}
+    : JsonValue(Type::kObject, memory) {}
 
 JsonObject::~JsonObject() {
   for (Member* member : members_) {
     if (member->value) member->value->Destroy();
     FreeMember(member);
   }
+  members_.Release(memory());
 }
 
 void JsonObject::FreeMember(Member* member) noexcept {
@@ -36,11 +37,11 @@ bool JsonObject::TakeChildren(std::vector<JsonValue*>& pending) noexcept {
   if (!MakeRoom(pending, members_.size())) return false;
   // Last child first: Destroy takes from the back, so children go in
   // document order.
-  for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
-    if ((*it)->value) pending.push_back((*it)->value);
-    FreeMember(*it);
+  for (std::uint32_t i = members_.size(); i-- > 0;) {
+    if (members_[i]->value) pending.push_back(members_[i]->value);
+    FreeMember(members_[i]);
   }
-  members_.clear();
+  members_.Release(memory());
   return true;
 }
 
@@ -59,11 +60,7 @@ JsonSlot* JsonObject::Append(std::string_view key) noexcept {
   if (!block) return nullptr;
   Member* const member = new (block) Member{nullptr, static_cast<std::uint32_t>(key.size())};
   if (!key.empty()) std::memcpy(member->key_bytes(), key.data(), key.size());
-  try {
-    // Most containers are small: start with room for a few.
-    if (members_.capacity() == 0) members_.reserve(4);
-    members_.push_back(member);
-  } catch (...) {
+  if (!members_.PushBack(memory(), member)) {
     FreeMember(member);
     return nullptr;
   }
@@ -80,7 +77,7 @@ result_t JsonObject::RemoveChild(std::string_view name) noexcept {
   const std::size_t i = Find(name);
   if (i == members_.size()) return results::kNotFound;
   Member* const member = members_[i];
-  members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(i));
+  members_.Erase(static_cast<std::uint32_t>(i));
   if (member->value) member->value->Destroy();
   FreeMember(member);
   return results::kOk;

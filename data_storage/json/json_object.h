@@ -4,8 +4,8 @@
 #pragma once
 
 #include <algorithm>
-#include <vector>
 
+#include "data_storage/json/json_list.h"
 #include "data_storage/json/json_value.h"
 
 namespace zun::json {
@@ -34,7 +34,7 @@ class JsonObject final : public JsonValue {
                       std::string_view* name, JsonSlot** slot) noexcept override;
   result_t Write(WriteContext& context, bool newline, std::int64_t indent) const noexcept override;
 
-  std::uint32_t size() const noexcept { return static_cast<std::uint32_t>(members_.size()); }
+  std::uint32_t size() const noexcept { return members_.size(); }
   // The key and the slot of the member at `position`, which must be below size().
   std::string_view KeyAt(std::uint32_t position) const noexcept {
     return members_[position]->key();
@@ -74,7 +74,7 @@ class JsonObject final : public JsonValue {
   std::size_t Find(std::string_view name) const noexcept;
   void FreeMember(Member* member) noexcept;
 
-  std::vector<Member*, BlockAllocator<Member*>> members_;
+  BlockList<Member*> members_;
 };
 
 }  // namespace zun::json

@@ -20,7 +20,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -100,35 +99,6 @@ class JsonMemory {
   // An arena's address has the low bit set; allocators are not tagged.
   static constexpr std::uintptr_t kArenaBit = 1;
   std::uintptr_t bits_;
-};
-
-// Standard containers of a value's parts, from the value's memory, which
-// must outlive them.
-template <class T>
-class BlockAllocator {
- public:
-  using value_type = T;
-
-  explicit BlockAllocator(const JsonMemory& memory) noexcept : memory_(&memory) {}
-  template <class U>
-  BlockAllocator(const BlockAllocator<U>& other) noexcept : memory_(other.memory()) {}
-
-  T* allocate(std::size_t n) {
-    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw BadAllocation();
-    void* const block = memory_->Allocate(n * sizeof(T));
-    if (!block) throw BadAllocation();
-    return static_cast<T*>(block);
-  }
-  void deallocate(T* p, std::size_t n) noexcept { memory_->Free(p, n * sizeof(T)); }
-
-  const JsonMemory* memory() const noexcept { return memory_; }
-  template <class U>
-  friend bool operator==(const BlockAllocator& a, const BlockAllocator<U>& b) noexcept {
-    return a.memory() == b.memory();
-  }
-
- private:
-  const JsonMemory* memory_;
 };
 
 class JsonValue {
