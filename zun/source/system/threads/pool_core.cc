@@ -194,8 +194,9 @@ void PoolCore::AddTasks(ITask* const* tasks, std::size_t count, std::int32_t pri
         continue;
       }
       Enqueue(wrapper);
-      // With an idle worker, the woken one spreads the rest; without one,
-      // each task gets a worker of its own, as AddTask gives it.
+      // With an idle worker, the woken one wakes the next for the rest;
+      // without one, each task gets a worker of its own, as AddTask gives
+      // it.
       if (!idle && IncrementBelow(live_, limits_.maximum_threads)) {
         starter = starter_;
         slots[i].start = true;
@@ -223,19 +224,20 @@ void PoolCore::AddTasks(ITask* const* tasks, std::size_t count, std::int32_t pri
 }
 
 void PoolCore::SpreadQueued() noexcept {
-  WorkerRecord* idle = nullptr;
-  TaskWrapper* next = nullptr;
+  WorkerRecord* idle;
   {
     platform::CriticalSectionLock lock(lock_);
-    next = queue_.front();
-    if (stopping_.load() || !next || next->state() != TaskWrapper::kQueued) return;
-    idle = TakeIdleWorker(idle_);
-    if (!idle) return;  // the busy workers take the rest as they finish
-    queue_.remove(next);
-    running_.push_back(next);  // the queue's reference moves to the list
-    idle->spread = !queue_.empty();
+    idle = TakeIdleForQueue();
   }
-  HandOver(*idle, next);
+  if (idle) WakeTaken(*idle);
+}
+
+WorkerRecord* PoolCore::TakeIdleForQueue() noexcept {
+  if (stopping_.load() || queue_.empty()) return nullptr;
+  // None idle: the busy workers take the rest as they finish.
+  WorkerRecord* idle = TakeIdleWorker(idle_);
+  if (idle) idle->spread = true;
+  return idle;
 }
 
 bool PoolCore::TakeBack(TaskWrapper* wrapper) noexcept {
@@ -327,6 +329,7 @@ result_t PoolCore::InstallContext(WorkerRecord& record) noexcept {
 void PoolCore::TaskFinished(WorkerRecord& record) noexcept {
   TaskWrapper* finished = std::exchange(record.task, nullptr);
   detail::IntrusiveList<TaskWrapper> skipped;
+  WorkerRecord* spread_to = nullptr;
   {
     platform::CriticalSectionLock lock(lock_);
     if (finished) running_.remove(finished);
@@ -339,6 +342,7 @@ void PoolCore::TaskFinished(WorkerRecord& record) noexcept {
       }
       skipped.push_back(wrapper);  // cancelled through its handle
     }
+    if (std::exchange(record.spread, false) && record.task) spread_to = TakeIdleForQueue();
     if (record.task) {
       record.command = WorkerCommand::kRunTask;
     } else if (stopping_.load()) {
@@ -356,6 +360,7 @@ void PoolCore::TaskFinished(WorkerRecord& record) noexcept {
       }
     }
   }
+  if (spread_to) WakeTaken(*spread_to);
   // Released outside the lock: a task's destructor may call back.
   std::uint32_t done = static_cast<std::uint32_t>(skipped.size());
   while (TaskWrapper* wrapper = skipped.pop_front()) wrapper->Release();
@@ -374,9 +379,13 @@ void PoolCore::Woken(WorkerRecord& record) noexcept {
     if (std::exchange(record.spread, false)) SpreadQueued();
     return;
   }
-  // Woken without a task: the pool stops.
+  // Woken without a task: the pool stops, or a batch is queued.
   platform::CriticalSectionLock lock(lock_);
-  CountOut(record);
+  if (stopping_.load()) {
+    CountOut(record);
+  } else {
+    record.command = WorkerCommand::kTaskFinished;
+  }
 }
 
 void PoolCore::IdleTimeout(WorkerRecord& record) noexcept {

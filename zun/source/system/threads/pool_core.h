@@ -47,8 +47,9 @@ class PoolCore final : public HeapObject<PoolCore, IObject>, public WorkerOwner 
                    ITaskHandle** handle) noexcept;
   // As AddTask for each of `count` (at most kMaxBatch) tasks, under one
   // lock and with one wake-up: an idle worker gets the first task and wakes
-  // the next idle one for the rest before it runs its own, so a burst costs
-  // its producer one wake and long tasks still run side by side.
+  // the next idle one for the rest before it runs its own (which wakes the
+  // next as it takes one), so a burst costs its producer one wake and long
+  // tasks still run side by side.
   // answers[i] receives task i's answer.
   static constexpr std::size_t kMaxBatch = 64;
   void AddTasks(ITask* const* tasks, std::size_t count, std::int32_t priority,
@@ -91,8 +92,14 @@ class PoolCore final : public HeapObject<PoolCore, IObject>, public WorkerOwner 
   // Lock held.
   TaskWrapper* Find(const ITask* task, bool* running) const noexcept;
   void Enqueue(TaskWrapper* wrapper) noexcept;
-  // Hands the queue's first task to an idle worker, if there is one.
+  // Wakes an idle worker, if there is one, for the queued tasks: it takes
+  // the first still queued when it comes, and wakes the next one in turn.
+  // Tasks are not handed to it: a busy worker that finishes first may take
+  // them sooner.
   void SpreadQueued() noexcept;
+  // Lock held: the idle worker SpreadQueued wakes, marked to spread, or
+  // null.
+  WorkerRecord* TakeIdleForQueue() noexcept;
   // Starts a worker for the queued `wrapper` and drops the reference kept
   // for the start; true when no worker could start and the wrapper was
   // taken back (it will not run).

@@ -53,8 +53,8 @@ struct WorkerRecord : detail::ListLinks {
   // Written by whoever hands a task over, before the wake-up; read by the
   // worker after it. Both hold one reference.
   TaskWrapper* handed = nullptr;
-  // Set with `handed` when more tasks of the same batch are queued: the
-  // worker wakes another idle one for them before it runs its own.
+  // Set with the wake-up when more tasks of a batch are queued: the worker
+  // wakes another idle one for them before it runs its next task.
   bool spread = false;
   TaskWrapper* task = nullptr;
   IThreadContextGenerator* generator = nullptr;
