@@ -168,12 +168,19 @@ void ConnectionCore::SendError(std::uint64_t call_id, zun::result_t code) noexce
 }
 
 void ConnectionCore::ReadForReply(std::uint64_t call_id) noexcept {
+  // The reader thread waiting for the socket is not woken by the frames
+  // read here: the reply wakes this caller alone.
+  channel_.MuteWaiters();
+  const auto give_turn = [this] {
+    channel_.UnmuteWaiters();
+    turn_.Give();
+  };
   for (;;) {
     Frame frame;
     FrameError error = FrameError::kNone;
     const FrameChannel::ReadStatus status = channel_.Read(&frame, &error);
     if (status != FrameChannel::ReadStatus::kFrame) {
-      turn_.Give();
+      give_turn();
       EndStream(status, error);
       return;
     }
@@ -182,12 +189,12 @@ void ConnectionCore::ReadForReply(std::uint64_t call_id) noexcept {
     const bool mine = (kind == FrameKind::kReply || kind == FrameKind::kError) && id == call_id;
     if (!Dispatch(frame)) {
       // The reply, when it comes, is read by whoever holds the turn then.
-      turn_.Give();
+      give_turn();
       TraceStrayReply(id);
       return;
     }
     if (mine) {
-      turn_.Give();
+      give_turn();
       return;
     }
   }

@@ -6,9 +6,10 @@
 //
 // Reading: whoever holds the read turn (read_turn.h) takes frames off the
 // socket. A caller takes it after sending its request and reads until its
-// own reply is in, handing on what else comes; otherwise one of two reader
-// threads holds the seat (reader_seat.h): it waits for the socket and
-// reads. A reader that reads a request while the other reader waits for the
+// own reply is in, handing on what else comes, with the reader threads'
+// wait for the socket muted, so that the reply wakes the caller alone;
+// otherwise one of two reader threads holds the seat (reader_seat.h): it
+// waits for the socket and reads. A reader that reads a request while the other reader waits for the
 // seat passes the seat on and serves the request itself, so a short call
 // costs no hand-off to a worker, and a long one still keeps nobody from
 // reading; with the other reader busy the request goes to a worker.
@@ -73,7 +74,8 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
   // passed on) or the stream ends (false: the seat is left).
   bool ReadWithSeat(Frame* frame, StubTable::StubPtr* stub, ShellPtr* shell) noexcept;
   // A caller holding the read turn: reads until the reply of `call_id` is
-  // in or the stream ends, then gives the turn back.
+  // in or the stream ends, then gives the turn back. The reader threads'
+  // wait for the socket is muted meanwhile.
   void ReadForReply(std::uint64_t call_id) noexcept;
   // Hands a frame on: replies to their callers, requests to a worker,
   // releases to the stub table. False for a reply no call waits for (the

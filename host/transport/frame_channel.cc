@@ -9,7 +9,13 @@
 namespace zunhost::transport {
 
 FrameChannel::FrameChannel(SeqPacketSocket socket, std::uint32_t max_payload)
-    : socket_(std::move(socket)), max_payload_(max_payload), buffer_(kMaxMessageSize) {}
+    : socket_(std::move(socket)), max_payload_(max_payload), buffer_(kMaxMessageSize) {
+  watch_.Open(socket_.fd());
+}
+
+void FrameChannel::UnmuteWaiters() noexcept {
+  if (!watch_.Unmute()) Shutdown();
+}
 
 zun::result_t FrameChannel::Send(FrameHeader header, const std::uint8_t* payload,
                                  std::uint32_t size) noexcept {
@@ -82,6 +88,7 @@ void FrameChannel::Shutdown() noexcept {
 void FrameChannel::Close() noexcept {
   std::lock_guard guard(send_lock_);
   std::lock_guard end(end_lock_);
+  watch_.Close();
   socket_.Close();
 }
 

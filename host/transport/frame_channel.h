@@ -38,8 +38,16 @@ class FrameChannel {
   // stream ended; kViolation (with `*error` and the stream to be dropped)
   // when the peer broke the framing or the payload could not be allocated.
   ReadStatus Read(Frame* frame, FrameError* error, bool wait = true) noexcept;
-  // Blocks until a Read would find a message or the end of the stream.
-  void WaitReadable() const noexcept { socket_.WaitReadable(); }
+  // Blocks until a Read would find a message or the end of the stream, or
+  // while muted until the stream ends; may return early.
+  void WaitReadable() const noexcept { watch_.Wait(); }
+  // The thread whose read turn it is only, around its own reads: the
+  // arriving frames do not wake the threads in WaitReadable, so that a
+  // caller's reply wakes that caller alone. Unmuted before the turn is
+  // given back; a failure to unmute ends the stream (Shutdown), for the
+  // waiters might otherwise sleep through every later frame.
+  void MuteWaiters() noexcept { watch_.Mute(); }
+  void UnmuteWaiters() noexcept;
 
   // Wakes the reader (Read answers kEnd) and makes every later Send fail.
   // Any thread, before or after Close.
@@ -52,6 +60,7 @@ class FrameChannel {
 
  private:
   SeqPacketSocket socket_;
+  ReadinessWatch watch_;
   const std::uint32_t max_payload_;
   std::mutex send_lock_;
   // Keeps Shutdown off a descriptor Close has given back (a sender blocked

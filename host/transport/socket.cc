@@ -1,6 +1,7 @@
 #include "host/transport/socket.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -89,10 +90,51 @@ zun::result_t SeqPacketSocket::Receive(void* buffer, std::size_t capacity, std::
   }
 }
 
-void SeqPacketSocket::WaitReadable() const noexcept {
-  pollfd entry{fd_, POLLIN, 0};
-  while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+void ReadinessWatch::Open(int fd) noexcept {
+  Close();
+  fd_ = fd;
+  const int epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
+  if (epoll_fd < 0) return;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &event) != 0) {
+    ::close(epoll_fd);
+    return;
   }
+  epoll_fd_ = epoll_fd;
+}
+
+void ReadinessWatch::Wait() const noexcept {
+  if (epoll_fd_ < 0) {
+    pollfd entry{fd_, POLLIN, 0};
+    while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  epoll_event event;
+  while (::epoll_wait(epoll_fd_, &event, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+void ReadinessWatch::Mute() noexcept {
+  if (epoll_fd_ < 0) return;
+  // No events asked for: the kernel still reports a hang-up or an error.
+  epoll_event event{};
+  ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd_, &event);
+}
+
+bool ReadinessWatch::Unmute() noexcept {
+  if (epoll_fd_ < 0) return true;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  // Looks at the socket as it changes the events: a message already there
+  // wakes a waiter now.
+  return ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd_, &event) == 0;
+}
+
+void ReadinessWatch::Close() noexcept {
+  if (epoll_fd_ >= 0) ::close(std::exchange(epoll_fd_, -1));
+  fd_ = -1;
 }
 
 void SeqPacketSocket::Shutdown() noexcept {

@@ -51,10 +51,6 @@ class SeqPacketSocket {
   zun::result_t Receive(void* buffer, std::size_t capacity, std::size_t* size,
                         bool wait = true) noexcept;
 
-  // Blocks until a message is there, the stream has ended or the socket
-  // has failed: the next Receive then does not block.
-  void WaitReadable() const noexcept;
-
   // Ends both directions: a blocked Receive returns kPeerGone, later Sends
   // fail, and the peer sees the end of the stream. The descriptor stays open.
   void Shutdown() noexcept;
@@ -66,6 +62,40 @@ class SeqPacketSocket {
 
  private:
   int fd_ = -1;
+};
+
+// The readiness of one socket for the threads that wait to read it, which
+// the thread reading it now can mute: a caller blocked in Receive for its
+// own reply is then the only thread its reply wakes. The end of the stream
+// (shutdown, the peer's close) wakes the waiters muted or not.
+//
+// Built on an epoll instance of its own; without one (it could not be made)
+// waiting polls the socket and muting does nothing.
+class ReadinessWatch {
+ public:
+  ReadinessWatch() noexcept = default;
+  ~ReadinessWatch() { Close(); }
+  ReadinessWatch(const ReadinessWatch&) = delete;
+  ReadinessWatch& operator=(const ReadinessWatch&) = delete;
+
+  // Watches `fd`, which outlives the watch or its Close.
+  void Open(int fd) noexcept;
+  // Blocks until a Receive would find a message or the end of the stream,
+  // or, while muted, until the stream ends (or the watch is unmuted with a
+  // message there). May return early: the caller looks again.
+  void Wait() const noexcept;
+  // Waiters are not woken by arriving messages until Unmute.
+  void Mute() noexcept;
+  // Waiters hear messages again, and one that is there already wakes them.
+  // False if that failed (a descriptor gone): waiters may then sleep
+  // through messages, so the caller must end the stream.
+  bool Unmute() noexcept;
+  // Only once no thread waits any more.
+  void Close() noexcept;
+
+ private:
+  int fd_ = -1;
+  int epoll_fd_ = -1;
 };
 
 // The effective user id of this process.

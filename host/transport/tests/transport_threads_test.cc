@@ -50,12 +50,14 @@ TEST(TransportThreadsTest, NestedCallsAreServedWhileTheirCallersWait) {
   ConnectedPair pair;
   ObjectHandle on_a = 0, on_b = 0;
   ExchangeHandles(pair, &on_a, &on_b);
-  // Twenty levels: each side has ten workers waiting at the deepest point,
-  // far more than a pool that did not grow would have.
+  // Twenty levels: each side has ten calls waiting at the deepest point,
+  // far more than a pool that did not grow would have threads for. One of
+  // them may wait on a reader thread: a request that comes before its
+  // caller has taken the read turn is read, and served, by a reader.
   std::uint32_t levels = 0;
   ASSERT_EQ(Bounce(pair.a, on_b, on_a, 20, &levels), results::kOk);
   EXPECT_EQ(levels, 21u);
-  EXPECT_GE(pair.a->worker_count(), 10u);
+  EXPECT_GE(pair.a->worker_count(), 9u);
   EXPECT_LE(pair.a->worker_count(), 64u);
 }
 
