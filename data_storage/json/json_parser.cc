@@ -30,7 +30,7 @@ bool Is(char c, CharClass what) noexcept {
 
 // The first quote or backslash in [p, end), or end; eight bytes a step,
 // since most strings have neither before their closing quote.
-const char* FindQuoteOrBackslash(const char* p, const char* end) noexcept {
+inline const char* FindQuoteOrBackslash(const char* p, const char* end) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;

@@ -29,6 +29,12 @@ JsonScalar* JsonScalar::Create(const JsonMemory& memory, std::string_view text,
       Make(memory, static_cast<std::uint16_t>(words <= kMostWords ? words : 1));
   if (!scalar) return nullptr;
   scalar->kind_ = kind;
+  if (text.size() < scalar->words_ * kWord) {  // the usual case: the text fits in the room
+    if (!text.empty()) std::memcpy(scalar->room(), text.data(), text.size());
+    scalar->room()[text.size()] = '\0';
+    scalar->size_ = static_cast<std::uint32_t>(text.size());
+    return scalar;
+  }
   if (Failed(scalar->SetText(text))) {
     scalar->Destroy();
     return nullptr;

@@ -8,6 +8,14 @@
 
 namespace zun::json {
 
+void* JsonMemory::AllocateOnItsOwn(std::size_t bytes) const noexcept {
+  try {
+    return HeapAllocate(allocator(), bytes);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 JsonScalar* JsonValue::AsScalar() noexcept {
   return type_ == Type::kScalar ? static_cast<JsonScalar*>(this) : nullptr;
 }

@@ -73,11 +73,7 @@ class JsonMemory {
   // Null when there is no memory.
   void* Allocate(std::size_t bytes) const noexcept {
     if (JsonArena* const arena = this->arena()) return arena->Allocate(bytes);
-    try {
-      return HeapAllocate(allocator(), bytes);
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
+    return AllocateOnItsOwn(bytes);
   }
   // Gives back a block of Allocate(`bytes`).
   void Free(void* block, std::size_t bytes) const noexcept {
@@ -96,6 +92,10 @@ class JsonMemory {
   }
 
  private:
+  // Allocate without an arena; kept out of line so that the arena's path
+  // stays small enough to be inlined where documents are read.
+  void* AllocateOnItsOwn(std::size_t bytes) const noexcept;
+
   // An arena's address has the low bit set; allocators are not tagged.
   static constexpr std::uintptr_t kArenaBit = 1;
   std::uintptr_t bits_;
