@@ -54,13 +54,10 @@ result_t AuthenticodeProcessor::GetIssuerDistinguishedName(ITracer* tracer, cons
   std::vector<Attribute> attributes;
   do {
     // Only the first attribute of a multi-valued RDN is named.
-    Asn1Reader first;
-    if (result_t r = GetChildrenChecked(tracer, rdn, universal_tag::Set, first, "IssuerDN attribute");
-        Failed(r))
-      return r;
     Asn1Reader id_and_value;
-    if (result_t r = GetChildrenChecked(tracer, first, universal_tag::Sequence, id_and_value,
-                                        "IssuerDN attribute id");
+    if (result_t r =
+            GetGrandchildrenChecked(tracer, rdn, universal_tag::Set, "IssuerDN attribute",
+                                    universal_tag::Sequence, "IssuerDN attribute id", id_and_value);
         Failed(r))
       return r;
     if (!id_and_value.IsType(tag_class::Universal, universal_tag::ObjectIdentifier)) {
@@ -133,14 +130,10 @@ result_t AuthenticodeProcessor::ParseCertificate(ByteView certificate, wstring_t
   if (!top.IsValid())
     return ZUN_CONDITION_FAILED(tracer, "certificateTop.IsValid()",
                                 "certificate top level ASN.1 object is invalid");
-  Asn1Reader certificate_fields;
-  if (result_t r = GetChildrenChecked(tracer, top, universal_tag::Sequence, certificate_fields,
-                                      "Certificate");
-      Failed(r))
-    return r;
   Asn1Reader tbs;
-  if (result_t r = GetChildrenChecked(tracer, certificate_fields, universal_tag::Sequence, tbs,
-                                      "Certificate::tbsCertificate");
+  if (result_t r =
+          GetGrandchildrenChecked(tracer, top, universal_tag::Sequence, "Certificate",
+                                  universal_tag::Sequence, "Certificate::tbsCertificate", tbs);
       Failed(r))
     return r;
   // Version 1 certificates have no [0] version before the serial number.

@@ -45,6 +45,14 @@ result_t GetChildrenChecked(ITracer* tracer, const Asn1Reader& val, std::uint32_
   return results::kOk;
 }
 
+result_t GetGrandchildrenChecked(ITracer* tracer, const Asn1Reader& reader, std::uint32_t tag,
+                                 std::string_view name, std::uint32_t inner_tag,
+                                 std::string_view inner_name, Asn1Reader& children) noexcept {
+  Asn1Reader outer;
+  if (result_t r = GetChildrenChecked(tracer, reader, tag, outer, name); Failed(r)) return r;
+  return GetChildrenChecked(tracer, outer, inner_tag, children, inner_name);
+}
+
 result_t NextChildrenChecked(ITracer* tracer, Asn1Reader& reader, const char* next_expression,
                              std::string_view message, std::uint32_t tag, Asn1Reader& children,
                              std::string_view name) noexcept {

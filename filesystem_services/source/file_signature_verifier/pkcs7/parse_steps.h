@@ -54,6 +54,13 @@ result_t CheckUniversalType(ITracer* tracer, const Asn1Reader& reader, std::uint
 result_t GetChildrenChecked(ITracer* tracer, const Asn1Reader& val, std::uint32_t tag,
                             Asn1Reader& children, std::string_view name) noexcept;
 
+// GetChildrenChecked twice, for an element only passed through: into the
+// element `reader` stands on (`tag`, `name`), then into the first element
+// inside it (`inner_tag`, `inner_name`), where `children` stands.
+result_t GetGrandchildrenChecked(ITracer* tracer, const Asn1Reader& reader, std::uint32_t tag,
+                                 std::string_view name, std::uint32_t inner_tag,
+                                 std::string_view inner_name, Asn1Reader& children) noexcept;
+
 // Moves `reader` to its next element, a failure traced as `next_expression`
 // with `message`; then GetChildrenChecked of that element.
 result_t NextChildrenChecked(ITracer* tracer, Asn1Reader& reader, const char* next_expression,
