@@ -178,31 +178,28 @@ void PoolCore::AddTasks(ITask* const* tasks, std::size_t count, std::int32_t pri
   }
   if (made == 0) return;
   WorkerRecord* idle = nullptr;
-  TaskWrapper* handed = nullptr;
   bool refused = false;
   InterfacePtr<PoolStarter> starter;
   {
     platform::CriticalSectionLock lock(lock_);
     refused = stopping_.load();
-    if (!refused) idle = TakeIdleWorker(idle_);
+    const bool any_idle = !refused && !idle_.empty();
     for (std::size_t i = 0; i < count && !refused; ++i) {
       TaskWrapper* wrapper = slots[i].wrapper;
       if (!wrapper) continue;
-      if (idle && !handed) {
-        handed = wrapper;
-        running_.push_back(wrapper);  // the creation reference is the list's
-        continue;
-      }
-      Enqueue(wrapper);
-      // With an idle worker, the woken one wakes the next for the rest;
-      // without one, each task gets a worker of its own, as AddTask gives
-      // it.
-      if (!idle && IncrementBelow(live_, limits_.maximum_threads)) {
+      Enqueue(wrapper);  // the creation reference is the queue's
+      // With an idle worker, the one woken below takes the first and wakes
+      // the next for the rest; without one, each task gets a worker of its
+      // own, as AddTask gives it.
+      if (!any_idle && IncrementBelow(live_, limits_.maximum_threads)) {
         starter = starter_;
         slots[i].start = true;
         wrapper->AddRef();
       }
     }
+    // Woken without a task: a busy worker that finishes first may take the
+    // batch's first task sooner than a sleeping one would wake.
+    if (any_idle) idle = TakeIdleForQueue();
   }
   if (refused) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -213,10 +210,7 @@ void PoolCore::AddTasks(ITask* const* tasks, std::size_t count, std::int32_t pri
     LowerOutstanding(static_cast<std::uint32_t>(made));
     return;
   }
-  if (handed) {
-    idle->spread = made > 1;
-    HandOver(*idle, handed);
-  }
+  if (idle) WakeTaken(*idle);
   for (std::size_t i = 0; i < count; ++i) {
     if (slots[i].start && StartWorkerFor(*starter, slots[i].wrapper))
       answers[i] = results::kInsufficientResources;

@@ -46,10 +46,10 @@ class PoolCore final : public HeapObject<PoolCore, IObject>, public WorkerOwner 
   result_t AddTask(ITask* task, std::int32_t priority, bool if_absent,
                    ITaskHandle** handle) noexcept;
   // As AddTask for each of `count` (at most kMaxBatch) tasks, under one
-  // lock and with one wake-up: an idle worker gets the first task and wakes
-  // the next idle one for the rest before it runs its own (which wakes the
-  // next as it takes one), so a burst costs its producer one wake and long
-  // tasks still run side by side.
+  // lock and with one wake-up: the tasks are queued and one idle worker is
+  // woken, which wakes the next idle one as it takes a task while more are
+  // queued, so a burst costs its producer one wake and long tasks still run
+  // side by side.
   // answers[i] receives task i's answer.
   static constexpr std::size_t kMaxBatch = 64;
   void AddTasks(ITask* const* tasks, std::size_t count, std::int32_t priority,
