@@ -168,19 +168,15 @@ void ConnectionCore::SendError(std::uint64_t call_id, zun::result_t code) noexce
 }
 
 void ConnectionCore::ReadForReply(std::uint64_t call_id) noexcept {
-  // The reader thread waiting for the socket is not woken by the frames
+  // The reader threads waiting for the socket are not woken by the frames
   // read here: the reply wakes this caller alone.
   channel_.MuteWaiters();
-  const auto give_turn = [this] {
-    channel_.UnmuteWaiters();
-    turn_.Give();
-  };
   for (;;) {
     Frame frame;
     FrameError error = FrameError::kNone;
     const FrameChannel::ReadStatus status = channel_.Read(&frame, &error);
     if (status != FrameChannel::ReadStatus::kFrame) {
-      give_turn();
+      GiveTurn();
       EndStream(status, error);
       return;
     }
@@ -189,77 +185,89 @@ void ConnectionCore::ReadForReply(std::uint64_t call_id) noexcept {
     const bool mine = (kind == FrameKind::kReply || kind == FrameKind::kError) && id == call_id;
     if (!Dispatch(frame)) {
       // The reply, when it comes, is read by whoever holds the turn then.
-      give_turn();
+      GiveTurn();
       TraceStrayReply(id);
       return;
     }
     if (mine) {
-      give_turn();
+      GiveTurn();
       return;
     }
   }
 }
 
+void ConnectionCore::GiveTurn() noexcept {
+  channel_.ArmWaiters();
+  turn_.Give();
+}
+
 void ConnectionCore::ReadLoop() noexcept {
   for (;;) {
-    if (!seat_.Take()) return;
     Frame frame;
     StubTable::StubPtr stub;
     ShellPtr shell;
-    if (!ReadWithSeat(&frame, &stub, &shell)) return;
+    if (!ReadUntilRequest(&frame, &stub, &shell)) return;
     Serve(std::move(stub), std::move(shell), frame);
   }
 }
 
-bool ConnectionCore::ReadWithSeat(Frame* frame, StubTable::StubPtr* stub,
-                                  ShellPtr* shell) noexcept {
+bool ConnectionCore::ReadUntilRequest(Frame* frame, StubTable::StubPtr* stub,
+                                      ShellPtr* shell) noexcept {
   for (;;) {
-    if (seat_.ended()) break;
+    if (ended_.load()) return false;
+    waiting_readers_.fetch_add(1);
     channel_.WaitReadable();
-    if (!turn_.TryTake()) {
-      // A caller reads; this one waits for the socket again once it is done.
+    waiting_readers_.fetch_sub(1);
+    // Told of a frame, this reader takes the turn and reads; the watch
+    // tells no other reader until it gives the turn back: when nothing is
+    // left, or after a frame that ends a call or goes to a worker (a caller
+    // that sends next then finds the turn free and reads its own reply).
+    while (!turn_.TryTake()) {
+      if (turn_.sealed()) return false;
+      // A caller reads; what it leaves is this reader's to read.
       turn_.WaitWhileTaken();
-      continue;
     }
-    FrameError error = FrameError::kNone;
-    const FrameChannel::ReadStatus status = channel_.Read(frame, &error, false);
-    if (status == FrameChannel::ReadStatus::kNothing) {
-      turn_.Give();  // a caller took the frame first
-      continue;
-    }
-    if (status != FrameChannel::ReadStatus::kFrame) {
-      turn_.Give();
-      EndStream(status, error);
+    for (;;) {
+      FrameError error = FrameError::kNone;
+      const FrameChannel::ReadStatus status = channel_.Read(frame, &error, false);
+      if (status == FrameChannel::ReadStatus::kNothing) {
+        GiveTurn();
+        break;
+      }
+      if (status != FrameChannel::ReadStatus::kFrame) {
+        GiveTurn();
+        EndStream(status, error);
+        return false;
+      }
+      if (frame->header.kind == FrameKind::kRequest) {
+        *shell = AcquireShell();
+        if (!*shell) continue;  // the Connection is going: so is the stream
+        // Looked up here, in arrival order: a release that follows a
+        // request cannot overtake it.
+        *stub = stubs_.Find(frame->header.handle);
+        // Served here while the other reader waits for the socket, however
+        // long it takes; with the other reader busy too, by a worker.
+        if (waiting_readers_.load() > 0) {
+          GiveTurn();
+          return true;
+        }
+        PostRequest(std::move(*stub), std::move(*shell), *frame);
+        GiveTurn();
+        break;
+      }
+      const FrameKind kind = frame->header.kind;
+      const std::uint64_t id = frame->header.call_id;
+      const bool known = Dispatch(*frame);
+      if (kind == FrameKind::kRelease) continue;
+      GiveTurn();
+      if (!known) TraceStrayReply(id);
       break;
     }
-    if (frame->header.kind == FrameKind::kRequest) {
-      *shell = AcquireShell();
-      if (!*shell) {
-        turn_.Give();  // the Connection is going: so is the stream
-        continue;
-      }
-      // Looked up here, in arrival order: a release that follows a request
-      // cannot overtake it.
-      *stub = stubs_.Find(frame->header.handle);
-      if (seat_.Pass()) {
-        turn_.Give();
-        return true;
-      }
-      PostRequest(std::move(*stub), std::move(*shell), *frame);
-      turn_.Give();
-      continue;
-    }
-    const std::uint64_t id = frame->header.call_id;
-    const bool known = Dispatch(*frame);
-    turn_.Give();
-    if (!known) TraceStrayReply(id);
   }
-  seat_.Leave();
-  return false;
 }
 
 void ConnectionCore::EndStream(FrameChannel::ReadStatus status, FrameError error) noexcept {
-  if (!seat_.End()) return;
+  if (ended_.exchange(true)) return;
   if (status == FrameChannel::ReadStatus::kViolation) {
     ZUN_TRACE_ERROR(tracer_.get()) << "transport\tpeer broke the framing ("
                                    << FrameErrorText(error) << "), connection dropped";
@@ -398,7 +406,7 @@ void ConnectionCore::Close() noexcept {
   GoDown(codes::kClosed);
   // A reader that closed the connection from a request it served leaves
   // when that returns.
-  seat_.End();
+  ended_.store(true);
   // A caller still reading gives the turn back at once (the socket is shut
   // down); nobody reads after this.
   turn_.Seal();

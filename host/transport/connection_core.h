@@ -7,12 +7,13 @@
 // Reading: whoever holds the read turn (read_turn.h) takes frames off the
 // socket. A caller takes it after sending its request and reads until its
 // own reply is in, handing on what else comes, with the reader threads'
-// wait for the socket muted, so that the reply wakes the caller alone;
-// otherwise one of two reader threads holds the seat (reader_seat.h): it
-// waits for the socket and reads. A reader that reads a request while the other reader waits for the
-// seat passes the seat on and serves the request itself, so a short call
-// costs no hand-off to a worker, and a long one still keeps nobody from
-// reading; with the other reader busy the request goes to a worker.
+// wait for the socket muted, so that the reply wakes the caller alone.
+// Otherwise two reader threads wait for the socket, and a frame wakes one
+// of them alone (frame_channel.h, WaitReadable): it takes the turn and reads.
+// A reader that reads a request while the other waits serves the request
+// itself, so a short call costs no hand-off to a worker, and a long one
+// still keeps nobody from reading; with the other reader busy the request
+// goes to a worker.
 #pragma once
 
 #include <atomic>
@@ -27,7 +28,6 @@
 #include "host/transport/proxy_cache.h"
 #include "host/transport/ps_factories.h"
 #include "host/transport/read_turn.h"
-#include "host/transport/reader_seat.h"
 #include "host/transport/stub_table.h"
 #include "host/transport/worker_pool.h"
 #include "zun/rtl/interface_ptr.h"
@@ -67,12 +67,15 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
  private:
   using ShellPtr = zun::InterfacePtr<zun::remoting::RemoteConnection>;
 
-  // A reader thread: takes the seat, reads with it, serves what it kept.
+  // A reader thread: reads, serves what it kept, reads again.
   void ReadLoop() noexcept;
   // Waits for the socket and reads until a request is kept to be served on
-  // this thread (true: `frame`, `stub`, `shell` are set and the seat is
-  // passed on) or the stream ends (false: the seat is left).
-  bool ReadWithSeat(Frame* frame, StubTable::StubPtr* stub, ShellPtr* shell) noexcept;
+  // this thread (true: `frame`, `stub`, `shell` are set, the other reader
+  // waits for the socket) or the stream ends (false).
+  bool ReadUntilRequest(Frame* frame, StubTable::StubPtr* stub, ShellPtr* shell) noexcept;
+  // Arms the reader threads' wait for the socket and gives the read turn
+  // back: how a thread that read stops reading.
+  void GiveTurn() noexcept;
   // A caller holding the read turn: reads until the reply of `call_id` is
   // in or the stream ends, then gives the turn back. The reader threads'
   // wait for the socket is muted meanwhile.
@@ -107,7 +110,8 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
   PSFactories factories_;
   std::shared_ptr<WorkerPool> pool_;
   ReadTurn turn_;
-  ReaderSeat seat_;
+  std::atomic<std::uint32_t> waiting_readers_{0};  // in WaitReadable
+  std::atomic<bool> ended_{false};                 // the readers leave
   std::thread readers_[2];
   zun::InterfacePtr<zun::ITracer> tracer_;
 

@@ -95,8 +95,10 @@ void ReadinessWatch::Open(int fd) noexcept {
   fd_ = fd;
   const int epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
   if (epoll_fd < 0) return;
+  // One-shot: the message that tells one waiter does not wake the others
+  // (epoll wakes one waiter of an instance per event).
   epoll_event event{};
-  event.events = EPOLLIN;
+  event.events = EPOLLIN | EPOLLONESHOT;
   if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &event) != 0) {
     ::close(epoll_fd);
     return;
@@ -120,15 +122,16 @@ void ReadinessWatch::Mute() noexcept {
   if (epoll_fd_ < 0) return;
   // No events asked for: the kernel still reports a hang-up or an error.
   epoll_event event{};
+  event.events = EPOLLONESHOT;
   ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd_, &event);
 }
 
-bool ReadinessWatch::Unmute() noexcept {
+bool ReadinessWatch::Arm() noexcept {
   if (epoll_fd_ < 0) return true;
   epoll_event event{};
-  event.events = EPOLLIN;
+  event.events = EPOLLIN | EPOLLONESHOT;
   // Looks at the socket as it changes the events: a message already there
-  // wakes a waiter now.
+  // tells a waiter now.
   return ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd_, &event) == 0;
 }
 
