@@ -126,7 +126,21 @@ FileDescriptor CreateFile(const char* path, std::uint32_t access, std::uint32_t 
   if (S_ISDIR(st.st_mode)) return Fail(fd, kErrorAccessDenied);
   if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     return FailFromErrno(fd, errno);
-  if (!TakeShareLock(fd, share)) return Fail(fd, kErrorSharingViolation);
+  if (!TakeShareLock(fd, share)) {
+    if (disposition != kCreateNew) return Fail(fd, kErrorSharingViolation);
+    // This open made the file, so the conflict is another process probing
+    // it for a moment. Wait that out; a file that stays held is removed
+    // again, so a refused creation leaves nothing behind.
+    bool taken = false;
+    for (int attempt = 0; attempt < 100 && !taken; ++attempt) {
+      ::usleep(1000);
+      taken = TakeShareLock(fd, share);
+    }
+    if (!taken) {
+      ::unlink(path);
+      return Fail(fd, kErrorSharingViolation);
+    }
+  }
   if (truncate && writable && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
     return FailFromErrno(fd, errno);
 

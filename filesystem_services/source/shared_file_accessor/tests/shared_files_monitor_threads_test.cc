@@ -40,13 +40,13 @@ class Subscriber final : public HeapObject<Subscriber, ISharedFileSubscriber> {
     if (on_call) on_call(accessor);
     last_accessor.store(accessor);
     calls.fetch_add(1);
-    return result;
+    return result.load();
   }
 
   std::function<void(ISharedFileAccessor*)> on_call;
   std::atomic<int> calls{0};
   std::atomic<ISharedFileAccessor*> last_accessor{nullptr};
-  result_t result = results::kOk;
+  std::atomic<result_t> result{results::kOk};
 
  private:
   std::atomic<int>* destroyed_;
@@ -191,17 +191,17 @@ TEST_F(SharedFilesMonitorTest, ASubscriberReleasedDuringItsDispatchIsSafe) {
   std::atomic<int> destroyed{0};
   auto first = NewSubscriber(&destroyed), second = NewSubscriber(&destroyed);
   Subscriber* second_raw = second.get();
+  // The first call ends both subscriptions: with them the monitor's last
+  // references to both subscribers and to the accessor.
+  Subscriber* first_raw = first.get();
+  first->on_call = [first_raw, second_raw](ISharedFileAccessor* accessor) {
+    EXPECT_EQ(accessor->Unsubscribe(second_raw), results::kOk);
+    EXPECT_EQ(accessor->Unsubscribe(first_raw), results::kOk);
+  };
   {
     auto a = Accessor("one/a");
     ASSERT_EQ(a->Subscribe(first.get()), results::kOk);
     ASSERT_EQ(a->Subscribe(second.get()), results::kOk);
-    // The first call ends both subscriptions: with them the monitor's last
-    // references to both subscribers and to the accessor.
-    Subscriber* first_raw = first.get();
-    first->on_call = [first_raw, second_raw](ISharedFileAccessor* accessor) {
-      EXPECT_EQ(accessor->Unsubscribe(second_raw), results::kOk);
-      EXPECT_EQ(accessor->Unsubscribe(first_raw), results::kOk);
-    };
   }
   first = nullptr;
   second = nullptr;
