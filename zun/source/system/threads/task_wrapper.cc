@@ -12,8 +12,16 @@
 
 namespace zun::services {
 
-TaskWrapper* TaskWrapper::Create(ITask* task, std::int32_t priority) noexcept {
-  return new (std::nothrow) TaskWrapper(task, priority);
+TaskWrapper* TaskWrapper::Create(ITask* task, std::int32_t priority,
+                                 detail::WrapperCache* cache) noexcept {
+  TaskWrapper* wrapper = nullptr;
+  if (void* block = cache ? cache->Take() : nullptr) {
+    wrapper = new (block) TaskWrapper(task, priority);
+  } else {
+    wrapper = new (std::nothrow) TaskWrapper(task, priority);
+  }
+  if (wrapper) wrapper->cache_ = cache;
+  return wrapper;
 }
 
 TaskWrapper::TaskWrapper(ITask* task, std::int32_t priority) noexcept
@@ -30,6 +38,7 @@ TaskWrapper::~TaskWrapper() {
 void TaskWrapper::CountAsLiveObject() noexcept {
   if (!counted_) LiveObjects::Increment();
   counted_ = true;
+  cache_ = nullptr;
 }
 
 std::uint32_t TaskWrapper::AddRef() noexcept {
@@ -45,7 +54,14 @@ std::uint32_t TaskWrapper::Release() noexcept {
     ZUN_INTERNAL_CHECK_FAILED();
     return 0;
   }
-  if (old == 1) delete this;
+  if (old == 1) {
+    if (detail::WrapperCache* cache = cache_) {
+      this->~TaskWrapper();
+      cache->Put(this);
+    } else {
+      delete this;
+    }
+  }
   return old - 1;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "zun/source/system/threads/detail/intrusive_list.h"
+#include "zun/source/system/threads/detail/wrapper_cache.h"
 #include "zun/system/threads.h"
 
 namespace zun::services {
@@ -24,8 +25,11 @@ class TaskWrapper final : public ITaskHandle, public detail::ListLinks {
   enum State : int { kQueued = 0, kHanded = 1, kRunning = 2, kDone = 3, kCancelled = 5 };
 
   // A queued wrapper holding a reference to `task`, with one reference for
-  // the caller; null when no memory is left.
-  static TaskWrapper* Create(ITask* task, std::int32_t priority) noexcept;
+  // the caller; null when no memory is left. With a `cache`, its block comes
+  // from there when one waits and goes back there at the end: the cache
+  // must outlive the wrapper (CountAsLiveObject lets it go).
+  static TaskWrapper* Create(ITask* task, std::int32_t priority,
+                             detail::WrapperCache* cache = nullptr) noexcept;
 
   std::uint32_t AddRef() noexcept override;
   std::uint32_t Release() noexcept override;
@@ -47,7 +51,8 @@ class TaskWrapper final : public ITaskHandle, public detail::ListLinks {
   result_t Run(void* context) noexcept;
 
   // Counts the wrapper as a live object of the module from now on: called
-  // when it is handed out as a handle, which may outlive its pool. (Inside
+  // when it is handed out as a handle, which may outlive its pool (and its
+  // cache, so the wrapper's block goes back to the heap). (Inside
   // the thread services a wrapper never outlives the pool or manager that
   // counts already, and a shared count per task would only contend.)
   void CountAsLiveObject() noexcept;
@@ -59,6 +64,9 @@ class TaskWrapper final : public ITaskHandle, public detail::ListLinks {
   // Whether this wrapper's task is running on the calling thread.
   bool RunsOnCallingThread() const noexcept;
 
+  // The next older wrapper while this one waits in a pool's inbox.
+  TaskWrapper* inbox_next = nullptr;
+
  private:
   TaskWrapper(ITask* task, std::int32_t priority) noexcept;
   ~TaskWrapper();
@@ -67,6 +75,7 @@ class TaskWrapper final : public ITaskHandle, public detail::ListLinks {
   void Finish(State state) noexcept;
   result_t WaitFor(std::uint32_t timeout_ms) noexcept;
 
+  detail::WrapperCache* cache_ = nullptr;
   std::atomic<std::uint32_t> refs_{1};
   std::atomic<int> state_{kQueued};
   ITask* task_;  // owned by whoever moved the state out of "queued"

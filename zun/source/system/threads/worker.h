@@ -53,9 +53,6 @@ struct WorkerRecord : detail::ListLinks {
   // Written by whoever hands a task over, before the wake-up; read by the
   // worker after it. Both hold one reference.
   TaskWrapper* handed = nullptr;
-  // Set with the wake-up when more tasks of a batch are queued: the worker
-  // wakes another idle one for them before it runs its next task.
-  bool spread = false;
   TaskWrapper* task = nullptr;
   IThreadContextGenerator* generator = nullptr;
   void* context = nullptr;
@@ -64,6 +61,10 @@ struct WorkerRecord : detail::ListLinks {
   std::atomic<int> idle_state{kTakenOff};
   // Set by the owner when it has stopped counting this worker as live.
   bool counted_out = false;
+  // Counted among the owner's workers that look for work before they park
+  // (an owner that counts them; set by the owner, under its lock, or by the
+  // worker itself).
+  bool searching = false;
   WorkerRecord* outer = nullptr;  // the enclosing worker on this thread
 };
 
