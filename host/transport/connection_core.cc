@@ -1,7 +1,9 @@
 #include "host/transport/connection_core.h"
 
+#include <chrono>
 #include <utility>
 
+#include "host/transport/spin.h"
 #include "host/transport/transport_codes.h"
 #include "zun/rtl/trace_formatter.h"
 
@@ -15,6 +17,15 @@ using zun::remoting::ObjectHandle;
 namespace {
 // Handed to stubs in place of the data of an empty request.
 constexpr std::uint8_t kNoBytes[1] = {0};
+
+// The standby reader: one that has served a request spins for a moment
+// (longer than a short call's round trip), and a reader that is to serve
+// the next request hands its reading over to it, so that neither sleeps
+// and neither has to be woken while requests follow each other closely.
+constexpr std::uint32_t kNoStandby = 0;
+constexpr std::uint32_t kStandby = 1;
+constexpr std::uint32_t kHandedOver = 2;
+constexpr auto kStandbySpin = std::chrono::microseconds(30);
 }  // namespace
 
 ConnectionCore::ConnectionCore(SeqPacketSocket socket, const ConnectionOptions& options)
@@ -202,32 +213,53 @@ void ConnectionCore::GiveTurn() noexcept {
 }
 
 void ConnectionCore::ReadLoop() noexcept {
+  bool served = false;
   for (;;) {
     Frame frame;
     StubTable::StubPtr stub;
     ShellPtr shell;
-    if (!ReadUntilRequest(&frame, &stub, &shell)) return;
+    if (!ReadUntilRequest(served, &frame, &stub, &shell)) return;
     Serve(std::move(stub), std::move(shell), frame);
+    served = true;
   }
 }
 
-bool ConnectionCore::ReadUntilRequest(Frame* frame, StubTable::StubPtr* stub,
+bool ConnectionCore::AwaitHandOver() noexcept {
+  std::uint32_t state = kNoStandby;
+  if (!standby_.compare_exchange_strong(state, kStandby)) return false;
+  SpinFor(kStandbySpin, [&] { return standby_.load() == kHandedOver || ended_.load(); });
+  state = kStandby;
+  if (standby_.compare_exchange_strong(state, kNoStandby)) return false;
+  standby_.store(kNoStandby);  // handed over
+  return true;
+}
+
+bool ConnectionCore::HandOver() noexcept {
+  std::uint32_t state = kStandby;
+  return standby_.compare_exchange_strong(state, kHandedOver);
+}
+
+bool ConnectionCore::ReadUntilRequest(bool served, Frame* frame, StubTable::StubPtr* stub,
                                       ShellPtr* shell) noexcept {
   for (;;) {
     if (ended_.load()) return false;
-    waiting_readers_.fetch_add(1);
-    channel_.WaitReadable();
-    waiting_readers_.fetch_sub(1);
-    // Told of a frame, this reader takes the turn and reads; the watch
-    // tells no other reader until it gives the turn back: when nothing is
-    // left, or after a frame that ends a call or goes to a worker (a caller
-    // that sends next then finds the turn free and reads its own reply).
-    while (!turn_.TryTake()) {
-      if (turn_.sealed()) return false;
-      // A caller reads; what it leaves is this reader's to read.
-      turn_.WaitWhileTaken();
+    if (!served || !AwaitHandOver()) {
+      waiting_readers_.fetch_add(1);
+      channel_.WaitReadable();
+      waiting_readers_.fetch_sub(1);
     }
+    served = false;
+    // Told of a frame (or handed the reading of the one told), this reader
+    // reads until nothing is left, and arms the watch only then: it tells
+    // no other reader meanwhile. Between
+    // frames it lets the turn go, so that a caller that sends then (one
+    // whose reply it just handed over, say) takes it and reads its own
+    // reply; it takes the turn again once that caller is done.
     for (;;) {
+      while (!turn_.TryTake()) {
+        if (turn_.sealed()) return false;
+        turn_.WaitWhileTaken();
+      }
       FrameError error = FrameError::kNone;
       const FrameChannel::ReadStatus status = channel_.Read(frame, &error, false);
       if (status == FrameChannel::ReadStatus::kNothing) {
@@ -241,27 +273,32 @@ bool ConnectionCore::ReadUntilRequest(Frame* frame, StubTable::StubPtr* stub,
       }
       if (frame->header.kind == FrameKind::kRequest) {
         *shell = AcquireShell();
-        if (!*shell) continue;  // the Connection is going: so is the stream
+        if (!*shell) {
+          turn_.Give();  // the Connection is going: so is the stream
+          continue;
+        }
         // Looked up here, in arrival order: a release that follows a
         // request cannot overtake it.
         *stub = stubs_.Find(frame->header.handle);
-        // Served here while the other reader waits for the socket, however
-        // long it takes; with the other reader busy too, by a worker.
+        // Served here while the other reader reads on (handed over to) or
+        // waits for the socket, however long it takes; with the other
+        // reader busy too, by a worker.
+        if (HandOver()) {
+          turn_.Give();
+          return true;
+        }
         if (waiting_readers_.load() > 0) {
           GiveTurn();
           return true;
         }
         PostRequest(std::move(*stub), std::move(*shell), *frame);
-        GiveTurn();
-        break;
+        turn_.Give();
+        continue;
       }
-      const FrameKind kind = frame->header.kind;
       const std::uint64_t id = frame->header.call_id;
       const bool known = Dispatch(*frame);
-      if (kind == FrameKind::kRelease) continue;
-      GiveTurn();
+      turn_.Give();
       if (!known) TraceStrayReply(id);
-      break;
     }
   }
 }

@@ -13,7 +13,9 @@
 // A reader that reads a request while the other waits serves the request
 // itself, so a short call costs no hand-off to a worker, and a long one
 // still keeps nobody from reading; with the other reader busy the request
-// goes to a worker.
+// goes to a worker. A reader that has served spins for a moment first: the
+// next request's reader then hands its reading over to it, and nobody
+// sleeps or wakes while calls follow each other closely.
 #pragma once
 
 #include <atomic>
@@ -69,10 +71,16 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
 
   // A reader thread: reads, serves what it kept, reads again.
   void ReadLoop() noexcept;
-  // Waits for the socket and reads until a request is kept to be served on
-  // this thread (true: `frame`, `stub`, `shell` are set, the other reader
-  // waits for the socket) or the stream ends (false).
-  bool ReadUntilRequest(Frame* frame, StubTable::StubPtr* stub, ShellPtr* shell) noexcept;
+  // Waits for the socket (first as the standby, when this reader `served`
+  // a request) and reads until a request is kept to be served on this
+  // thread (true: `frame`, `stub`, `shell` are set, the other reader reads
+  // on or waits for the socket) or the stream ends (false).
+  bool ReadUntilRequest(bool served, Frame* frame, StubTable::StubPtr* stub,
+                        ShellPtr* shell) noexcept;
+  // The standby's side: spins for a hand-over; true when it came.
+  bool AwaitHandOver() noexcept;
+  // The reading reader's side: true when a standby took its reading over.
+  bool HandOver() noexcept;
   // Arms the reader threads' wait for the socket and gives the read turn
   // back: how a thread that read stops reading.
   void GiveTurn() noexcept;
@@ -111,6 +119,7 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
   std::shared_ptr<WorkerPool> pool_;
   ReadTurn turn_;
   std::atomic<std::uint32_t> waiting_readers_{0};  // in WaitReadable
+  std::atomic<std::uint32_t> standby_{0};          // connection_core.cc
   std::atomic<bool> ended_{false};                 // the readers leave
   std::thread readers_[2];
   zun::InterfacePtr<zun::ITracer> tracer_;
