@@ -53,7 +53,9 @@ PoolCore::PoolCore(PoolKind kind, const PoolLimits& limits, IThreadContextGenera
       tracer_(tracer),
       limits_(limits),
       task_limit_(kind == PoolKind::kThreadProvider ? std::numeric_limits<std::uint32_t>::max()
-                                                    : limits.task_limit) {}
+                                                    : limits.task_limit) {
+  UpdateWakeable();
+}
 
 PoolCore::~PoolCore() {
   // Every worker has left (each held the core through the starter).
@@ -81,6 +83,7 @@ PoolLimits PoolCore::limits() const noexcept {
 void PoolCore::set_limits(const PoolLimits& limits) noexcept {
   platform::CriticalSectionLock lock(lock_);
   limits_ = limits;
+  UpdateWakeable();
   if (kind_ != PoolKind::kThreadProvider) task_limit_.store(limits.task_limit);
 }
 
@@ -164,7 +167,7 @@ bool PoolCore::Push(TaskWrapper* wrapper, Hold&& hold) noexcept {
   detail::TaskInbox::Word word = inbox_.Load();
   for (;;) {
     if (detail::TaskInbox::Closed(word)) return false;
-    if (!detail::TaskInbox::Searching(word)) hold();
+    if (!detail::TaskInbox::Searching(word) && detail::TaskInbox::Wakeable(word)) hold();
     if (inbox_.TryPush(wrapper, &word)) return true;
   }
 }
@@ -266,10 +269,12 @@ bool PoolCore::WakeOrCountNewWorker(WorkerRecord** woken,
     // leave the task to it.
     record->searching = true;
     AddSearching(1);
+    UpdateWakeable();
     *woken = record;
     return true;
   }
   if (!IncrementBelow(live_, limits_.maximum_threads)) return false;
+  UpdateWakeable();
   *starter = starter_;
   return true;
 }
@@ -289,6 +294,10 @@ bool PoolCore::WakeForNewTasks() noexcept {
   if (Succeeded(starter->StartWorker())) return true;
   ThreadStartFailed();
   return false;
+}
+
+bool PoolCore::UpdateWakeable() noexcept {
+  return inbox_.SetWakeable(!idle_.empty() || live_.load() < limits_.maximum_threads);
 }
 
 void PoolCore::AddSearching(int delta) noexcept {
@@ -320,6 +329,7 @@ result_t PoolCore::Reserve(std::uint32_t count, bool async) noexcept {
     platform::CriticalSectionLock lock(lock_);
     if (stopping_.load()) return results::kInvalidState;
     live_.fetch_add(count);
+    UpdateWakeable();
     starter = starter_;
   }
   const std::uint32_t failures = start_failures_.load();
@@ -330,6 +340,7 @@ result_t PoolCore::Reserve(std::uint32_t count, bool async) noexcept {
     {
       platform::CriticalSectionLock lock(lock_);
       live_.fetch_sub(count);
+      UpdateWakeable();
     }
     reservation_wait_.fetch_sub(count);
     return r;
@@ -357,6 +368,7 @@ void PoolCore::ThreadStartFailed() noexcept {
   {
     platform::CriticalSectionLock lock(lock_);
     live_.fetch_sub(1);
+    UpdateWakeable();
   }
   LowerReservationWait();
 }
@@ -380,6 +392,7 @@ void PoolCore::RunWorker() noexcept {
       // ever).
       live_.fetch_sub(1);
       --running_workers_;
+      UpdateWakeable();
       Collect();
       stranded = live_.load() == 0 && !queue_.empty();
     }
@@ -392,6 +405,7 @@ void PoolCore::RunWorker() noexcept {
 void PoolCore::CountOut(WorkerRecord& record) noexcept {
   live_.fetch_sub(1);
   --running_workers_;
+  UpdateWakeable();
   record.counted_out = true;
   record.command = WorkerCommand::kReturn;
 }
@@ -482,6 +496,14 @@ PoolCore::Next PoolCore::TakeNext(Worker& worker, bool may_search,
   }
   worker.idle_state.store(kIdle);
   idle_.push_front(&worker);
+  if (UpdateWakeable()) {
+    // Pushed after the look above, by producers that saw no worker to call:
+    // this one takes them.
+    idle_.remove(&worker);
+    worker.idle_state.store(kTakenOff);
+    UpdateWakeable();
+    return TakeNext(worker, false, skipped, woken, starter);
+  }
   if (kind_ == PoolKind::kThreadProvider || running_workers_ <= limits_.minimum_threads) {
     worker.command = WorkerCommand::kWait;
   } else {
@@ -565,7 +587,7 @@ void PoolCore::IdleTimeout(WorkerRecord& record) noexcept {
     int expected = kIdle;
     if (record.idle_state.compare_exchange_strong(expected, kTakenOff)) {
       idle_.remove(&record);
-      CountOut(record);
+      CountOut(record);  // updates the inbox's mark
       return;
     }
     // It is being woken: the wake-up follows.

@@ -142,6 +142,9 @@ class PoolCore final : public HeapObject<PoolCore, IObject>, public WorkerOwner 
   // Lock held: counts workers in or out of searching, and keeps the
   // inbox's mark.
   void AddSearching(int delta) noexcept;
+  // Lock held, after a change to the idle list or the live count: marks in
+  // the inbox whether a producer could call a worker. True when pushes wait.
+  bool UpdateWakeable() noexcept;
   // Creates the wrapper of a task to add, counted as outstanding; null with
   // the answer in `*refused`.
   TaskWrapper* MakeWrapper(ITask* task, std::int32_t priority, bool with_handle,

@@ -3,12 +3,15 @@
 // the pool's queue. A producer then costs one compare-and-swap, and the
 // workers, not the producers, pay for the lock.
 //
-// The stack's word also carries the pool's "a worker searches" mark, which
-// only lock holders change: a push sees in the same compare-and-swap whether
-// a searching worker will find its task, so a producer that sees the mark
+// The stack's word also carries two marks of the pool, which only lock
+// holders change: "a worker searches" and "a worker can be woken or
+// started". A push sees in the same compare-and-swap whether a searching
+// worker will find its task, or whether no worker could be called for it
+// (they are all busy, and take it when they finish): either way its producer
 // need not touch the pool again (the task may already have run and the pool
-// gone). A holder that clears the mark and then drains sees every push that
-// still saw it. Closing the inbox (under the lock) makes later pushes fail.
+// gone). A holder that clears the first mark, or sets the second, and then
+// looks at the stack sees every push that the old mark sent away. Closing
+// the inbox (under the lock) makes later pushes fail.
 #pragma once
 
 #include <atomic>
@@ -18,7 +21,7 @@
 
 namespace zun::services::detail {
 
-static_assert(alignof(TaskWrapper) >= 4, "the inbox keeps its marks in the low bits");
+static_assert(alignof(TaskWrapper) >= 8, "the inbox keeps its marks in the low bits");
 
 class TaskInbox {
  public:
@@ -31,6 +34,7 @@ class TaskInbox {
 
   static bool Closed(Word word) noexcept { return word == kClosed; }
   static bool Searching(Word word) noexcept { return (word & kSearching) != 0; }
+  static bool Wakeable(Word word) noexcept { return (word & kWakeable) != 0; }
 
   Word Load() const noexcept { return head_.load(std::memory_order_acquire); }
 
@@ -38,7 +42,7 @@ class TaskInbox {
   // into `*word` and answers false. Never call it on a closed word.
   bool TryPush(TaskWrapper* wrapper, Word* word) noexcept {
     wrapper->inbox_next = Newest(*word);
-    const Word pushed = reinterpret_cast<Word>(wrapper) | (*word & kSearching);
+    const Word pushed = reinterpret_cast<Word>(wrapper) | (*word & kMarks);
     return head_.compare_exchange_weak(*word, pushed, std::memory_order_acq_rel,
                                        std::memory_order_acquire);
   }
@@ -49,15 +53,10 @@ class TaskInbox {
     return !Closed(word) && Newest(word) != nullptr;
   }
 
-  // Lock holder only: sets or clears the searching mark (a closed inbox
-  // keeps no mark).
-  void SetSearching(bool searching) noexcept {
-    Word word = head_.load(std::memory_order_relaxed);
-    do {
-      if (Closed(word) || Searching(word) == searching) return;
-    } while (!head_.compare_exchange_weak(word, searching ? word | kSearching : word & ~kSearching,
-                                          std::memory_order_acq_rel, std::memory_order_relaxed));
-  }
+  // Lock holder only: sets or clears a mark (a closed inbox keeps none).
+  void SetSearching(bool on) noexcept { SetMark(kSearching, on); }
+  // True when pushes wait in the inbox as the mark changes.
+  bool SetWakeable(bool on) noexcept { return SetMark(kWakeable, on); }
 
   // Lock holder only: calls `take(wrapper)` for every pushed wrapper, oldest
   // first, and empties the inbox (keeping its mark).
@@ -66,7 +65,7 @@ class TaskInbox {
     const Word word = head_.load(std::memory_order_acquire);
     if (Closed(word) || Newest(word) == nullptr) return;
     // Pushes keep the mark, and only lock holders change it.
-    TakeInOrder(Newest(head_.exchange(word & kSearching, std::memory_order_acq_rel)), take);
+    TakeInOrder(Newest(head_.exchange(word & kMarks, std::memory_order_acq_rel)), take);
   }
 
   // Lock holder only: closes the inbox and hands over what was pushed.
@@ -78,10 +77,22 @@ class TaskInbox {
 
  private:
   static constexpr Word kSearching = 1;
-  static constexpr Word kClosed = 2;
+  static constexpr Word kClosed = 2;  // the whole word
+  static constexpr Word kWakeable = 4;
+  static constexpr Word kMarks = kSearching | kWakeable;
 
   static TaskWrapper* Newest(Word word) noexcept {
-    return reinterpret_cast<TaskWrapper*>(word & ~(kSearching | kClosed));
+    return reinterpret_cast<TaskWrapper*>(word & ~(kMarks | kClosed));
+  }
+
+  bool SetMark(Word mark, bool on) noexcept {
+    Word word = head_.load(std::memory_order_relaxed);
+    do {
+      if (Closed(word)) return false;
+      if (((word & mark) != 0) == on) return Newest(word) != nullptr;
+    } while (!head_.compare_exchange_weak(word, on ? word | mark : word & ~mark,
+                                          std::memory_order_acq_rel, std::memory_order_relaxed));
+    return Newest(word) != nullptr;
   }
 
   // The stack holds the newest first: reverse it, then take.
