@@ -1,9 +1,7 @@
 #include "host/transport/connection_core.h"
 
-#include <chrono>
 #include <utility>
 
-#include "host/transport/spin.h"
 #include "host/transport/transport_codes.h"
 #include "zun/rtl/trace_formatter.h"
 
@@ -17,15 +15,6 @@ using zun::remoting::ObjectHandle;
 namespace {
 // Handed to stubs in place of the data of an empty request.
 constexpr std::uint8_t kNoBytes[1] = {0};
-
-// The standby reader: one that has served a request spins for a moment
-// (longer than a short call's round trip), and a reader that is to serve
-// the next request hands its reading over to it, so that neither sleeps
-// and neither has to be woken while requests follow each other closely.
-constexpr std::uint32_t kNoStandby = 0;
-constexpr std::uint32_t kStandby = 1;
-constexpr std::uint32_t kHandedOver = 2;
-constexpr auto kStandbySpin = std::chrono::microseconds(30);
 }  // namespace
 
 ConnectionCore::ConnectionCore(SeqPacketSocket socket, const ConnectionOptions& options)
@@ -179,15 +168,19 @@ void ConnectionCore::SendError(std::uint64_t call_id, zun::result_t code) noexce
 }
 
 void ConnectionCore::ReadForReply(std::uint64_t call_id) noexcept {
-  // The reader threads waiting for the socket are not woken by the frames
+  // The reader thread waiting for the socket is not woken by the frames
   // read here: the reply wakes this caller alone.
   channel_.MuteWaiters();
+  const auto give_turn = [this] {
+    channel_.UnmuteWaiters();
+    turn_.Give();
+  };
   for (;;) {
     Frame frame;
     FrameError error = FrameError::kNone;
     const FrameChannel::ReadStatus status = channel_.Read(&frame, &error);
     if (status != FrameChannel::ReadStatus::kFrame) {
-      GiveTurn();
+      give_turn();
       EndStream(status, error);
       return;
     }
@@ -196,115 +189,77 @@ void ConnectionCore::ReadForReply(std::uint64_t call_id) noexcept {
     const bool mine = (kind == FrameKind::kReply || kind == FrameKind::kError) && id == call_id;
     if (!Dispatch(frame)) {
       // The reply, when it comes, is read by whoever holds the turn then.
-      GiveTurn();
+      give_turn();
       TraceStrayReply(id);
       return;
     }
     if (mine) {
-      GiveTurn();
+      give_turn();
       return;
     }
   }
 }
 
-void ConnectionCore::GiveTurn() noexcept {
-  channel_.ArmWaiters();
-  turn_.Give();
-}
-
 void ConnectionCore::ReadLoop() noexcept {
-  bool served = false;
   for (;;) {
+    if (!seat_.Take()) return;
     Frame frame;
     StubTable::StubPtr stub;
     ShellPtr shell;
-    if (!ReadUntilRequest(served, &frame, &stub, &shell)) return;
+    if (!ReadWithSeat(&frame, &stub, &shell)) return;
     Serve(std::move(stub), std::move(shell), frame);
-    served = true;
   }
 }
 
-bool ConnectionCore::AwaitHandOver() noexcept {
-  std::uint32_t state = kNoStandby;
-  if (!standby_.compare_exchange_strong(state, kStandby)) return false;
-  SpinFor(kStandbySpin, [&] { return standby_.load() == kHandedOver || ended_.load(); });
-  state = kStandby;
-  if (standby_.compare_exchange_strong(state, kNoStandby)) return false;
-  standby_.store(kNoStandby);  // handed over
-  return true;
-}
-
-bool ConnectionCore::HandOver() noexcept {
-  std::uint32_t state = kStandby;
-  return standby_.compare_exchange_strong(state, kHandedOver);
-}
-
-bool ConnectionCore::ReadUntilRequest(bool served, Frame* frame, StubTable::StubPtr* stub,
-                                      ShellPtr* shell) noexcept {
+bool ConnectionCore::ReadWithSeat(Frame* frame, StubTable::StubPtr* stub,
+                                  ShellPtr* shell) noexcept {
   for (;;) {
-    if (ended_.load()) return false;
-    if (!served || !AwaitHandOver()) {
-      waiting_readers_.fetch_add(1);
-      channel_.WaitReadable();
-      waiting_readers_.fetch_sub(1);
+    if (seat_.ended()) break;
+    channel_.WaitReadable();
+    if (!turn_.TryTake()) {
+      // A caller reads; this one waits for the socket again once it is done.
+      turn_.WaitWhileTaken();
+      continue;
     }
-    served = false;
-    // Told of a frame (or handed the reading of the one told), this reader
-    // reads until nothing is left, and arms the watch only then: it tells
-    // no other reader meanwhile. Between
-    // frames it lets the turn go, so that a caller that sends then (one
-    // whose reply it just handed over, say) takes it and reads its own
-    // reply; it takes the turn again once that caller is done.
-    for (;;) {
-      while (!turn_.TryTake()) {
-        if (turn_.sealed()) return false;
-        turn_.WaitWhileTaken();
-      }
-      FrameError error = FrameError::kNone;
-      const FrameChannel::ReadStatus status = channel_.Read(frame, &error, false);
-      if (status == FrameChannel::ReadStatus::kNothing) {
-        GiveTurn();
-        break;
-      }
-      if (status != FrameChannel::ReadStatus::kFrame) {
-        GiveTurn();
-        EndStream(status, error);
-        return false;
-      }
-      if (frame->header.kind == FrameKind::kRequest) {
-        *shell = AcquireShell();
-        if (!*shell) {
-          turn_.Give();  // the Connection is going: so is the stream
-          continue;
-        }
-        // Looked up here, in arrival order: a release that follows a
-        // request cannot overtake it.
-        *stub = stubs_.Find(frame->header.handle);
-        // Served here while the other reader reads on (handed over to) or
-        // waits for the socket, however long it takes; with the other
-        // reader busy too, by a worker.
-        if (HandOver()) {
-          turn_.Give();
-          return true;
-        }
-        if (waiting_readers_.load() > 0) {
-          GiveTurn();
-          return true;
-        }
-        PostRequest(std::move(*stub), std::move(*shell), *frame);
-        turn_.Give();
+    FrameError error = FrameError::kNone;
+    const FrameChannel::ReadStatus status = channel_.Read(frame, &error, false);
+    if (status == FrameChannel::ReadStatus::kNothing) {
+      turn_.Give();  // a caller took the frame first
+      continue;
+    }
+    if (status != FrameChannel::ReadStatus::kFrame) {
+      turn_.Give();
+      EndStream(status, error);
+      break;
+    }
+    if (frame->header.kind == FrameKind::kRequest) {
+      *shell = AcquireShell();
+      if (!*shell) {
+        turn_.Give();  // the Connection is going: so is the stream
         continue;
       }
-      const std::uint64_t id = frame->header.call_id;
-      const bool known = Dispatch(*frame);
+      // Looked up here, in arrival order: a release that follows a request
+      // cannot overtake it.
+      *stub = stubs_.Find(frame->header.handle);
+      if (seat_.Pass()) {
+        turn_.Give();
+        return true;
+      }
+      PostRequest(std::move(*stub), std::move(*shell), *frame);
       turn_.Give();
-      if (!known) TraceStrayReply(id);
+      continue;
     }
+    const std::uint64_t id = frame->header.call_id;
+    const bool known = Dispatch(*frame);
+    turn_.Give();
+    if (!known) TraceStrayReply(id);
   }
+  seat_.Leave();
+  return false;
 }
 
 void ConnectionCore::EndStream(FrameChannel::ReadStatus status, FrameError error) noexcept {
-  if (ended_.exchange(true)) return;
+  if (!seat_.End()) return;
   if (status == FrameChannel::ReadStatus::kViolation) {
     ZUN_TRACE_ERROR(tracer_.get()) << "transport\tpeer broke the framing ("
                                    << FrameErrorText(error) << "), connection dropped";
@@ -443,7 +398,7 @@ void ConnectionCore::Close() noexcept {
   GoDown(codes::kClosed);
   // A reader that closed the connection from a request it served leaves
   // when that returns.
-  ended_.store(true);
+  seat_.End();
   // A caller still reading gives the turn back at once (the socket is shut
   // down); nobody reads after this.
   turn_.Seal();

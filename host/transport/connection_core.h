@@ -7,15 +7,12 @@
 // Reading: whoever holds the read turn (read_turn.h) takes frames off the
 // socket. A caller takes it after sending its request and reads until its
 // own reply is in, handing on what else comes, with the reader threads'
-// wait for the socket muted, so that the reply wakes the caller alone.
-// Otherwise two reader threads wait for the socket, and a frame wakes one
-// of them alone (frame_channel.h, WaitReadable): it takes the turn and reads.
-// A reader that reads a request while the other waits serves the request
-// itself, so a short call costs no hand-off to a worker, and a long one
-// still keeps nobody from reading; with the other reader busy the request
-// goes to a worker. A reader that has served spins for a moment first: the
-// next request's reader then hands its reading over to it, and nobody
-// sleeps or wakes while calls follow each other closely.
+// wait for the socket muted, so that the reply wakes the caller alone;
+// otherwise one of two reader threads holds the seat (reader_seat.h): it
+// waits for the socket and reads. A reader that reads a request while the other reader waits for the
+// seat passes the seat on and serves the request itself, so a short call
+// costs no hand-off to a worker, and a long one still keeps nobody from
+// reading; with the other reader busy the request goes to a worker.
 #pragma once
 
 #include <atomic>
@@ -30,6 +27,7 @@
 #include "host/transport/proxy_cache.h"
 #include "host/transport/ps_factories.h"
 #include "host/transport/read_turn.h"
+#include "host/transport/reader_seat.h"
 #include "host/transport/stub_table.h"
 #include "host/transport/worker_pool.h"
 #include "zun/rtl/interface_ptr.h"
@@ -69,21 +67,12 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
  private:
   using ShellPtr = zun::InterfacePtr<zun::remoting::RemoteConnection>;
 
-  // A reader thread: reads, serves what it kept, reads again.
+  // A reader thread: takes the seat, reads with it, serves what it kept.
   void ReadLoop() noexcept;
-  // Waits for the socket (first as the standby, when this reader `served`
-  // a request) and reads until a request is kept to be served on this
-  // thread (true: `frame`, `stub`, `shell` are set, the other reader reads
-  // on or waits for the socket) or the stream ends (false).
-  bool ReadUntilRequest(bool served, Frame* frame, StubTable::StubPtr* stub,
-                        ShellPtr* shell) noexcept;
-  // The standby's side: spins for a hand-over; true when it came.
-  bool AwaitHandOver() noexcept;
-  // The reading reader's side: true when a standby took its reading over.
-  bool HandOver() noexcept;
-  // Arms the reader threads' wait for the socket and gives the read turn
-  // back: how a thread that read stops reading.
-  void GiveTurn() noexcept;
+  // Waits for the socket and reads until a request is kept to be served on
+  // this thread (true: `frame`, `stub`, `shell` are set and the seat is
+  // passed on) or the stream ends (false: the seat is left).
+  bool ReadWithSeat(Frame* frame, StubTable::StubPtr* stub, ShellPtr* shell) noexcept;
   // A caller holding the read turn: reads until the reply of `call_id` is
   // in or the stream ends, then gives the turn back. The reader threads'
   // wait for the socket is muted meanwhile.
@@ -118,9 +107,7 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
   PSFactories factories_;
   std::shared_ptr<WorkerPool> pool_;
   ReadTurn turn_;
-  std::atomic<std::uint32_t> waiting_readers_{0};  // in WaitReadable
-  std::atomic<std::uint32_t> standby_{0};          // connection_core.cc
-  std::atomic<bool> ended_{false};                 // the readers leave
+  ReaderSeat seat_;
   std::thread readers_[2];
   zun::InterfacePtr<zun::ITracer> tracer_;
 

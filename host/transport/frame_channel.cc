@@ -13,8 +13,8 @@ FrameChannel::FrameChannel(SeqPacketSocket socket, std::uint32_t max_payload)
   watch_.Open(socket_.fd());
 }
 
-void FrameChannel::ArmWaiters() noexcept {
-  if (!watch_.Arm()) Shutdown();
+void FrameChannel::UnmuteWaiters() noexcept {
+  if (!watch_.Unmute()) Shutdown();
 }
 
 zun::result_t FrameChannel::Send(FrameHeader header, const std::uint8_t* payload,

@@ -38,15 +38,16 @@ class FrameChannel {
   // stream ended; kViolation (with `*error` and the stream to be dropped)
   // when the peer broke the framing or the payload could not be allocated.
   ReadStatus Read(Frame* frame, FrameError* error, bool wait = true) noexcept;
-  // The reader threads' wait for the socket (socket.h, ReadinessWatch):
-  // a frame arriving tells one of them, and the watch stays quiet until the
-  // thread told (or a caller reading its own reply, who mutes the watch
-  // meanwhile) arms it again, always before giving the read turn back. A
-  // failure to arm ends the stream (Shutdown), for the waiters might
-  // otherwise sleep through every later frame.
+  // Blocks until a Read would find a message or the end of the stream, or
+  // while muted until the stream ends; may return early.
   void WaitReadable() const noexcept { watch_.Wait(); }
+  // The thread whose read turn it is only, around its own reads: the
+  // arriving frames do not wake the threads in WaitReadable, so that a
+  // caller's reply wakes that caller alone. Unmuted before the turn is
+  // given back; a failure to unmute ends the stream (Shutdown), for the
+  // waiters might otherwise sleep through every later frame.
   void MuteWaiters() noexcept { watch_.Mute(); }
-  void ArmWaiters() noexcept;
+  void UnmuteWaiters() noexcept;
 
   // Wakes the reader (Read answers kEnd) and makes every later Send fail.
   // Any thread, before or after Close.

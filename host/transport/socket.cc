@@ -95,10 +95,8 @@ void ReadinessWatch::Open(int fd) noexcept {
   fd_ = fd;
   const int epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
   if (epoll_fd < 0) return;
-  // One-shot: the message that tells one waiter does not wake the others
-  // (epoll wakes one waiter of an instance per event).
   epoll_event event{};
-  event.events = EPOLLIN | EPOLLONESHOT;
+  event.events = EPOLLIN;
   if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &event) != 0) {
     ::close(epoll_fd);
     return;
@@ -122,16 +120,15 @@ void ReadinessWatch::Mute() noexcept {
   if (epoll_fd_ < 0) return;
   // No events asked for: the kernel still reports a hang-up or an error.
   epoll_event event{};
-  event.events = EPOLLONESHOT;
   ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd_, &event);
 }
 
-bool ReadinessWatch::Arm() noexcept {
+bool ReadinessWatch::Unmute() noexcept {
   if (epoll_fd_ < 0) return true;
   epoll_event event{};
-  event.events = EPOLLIN | EPOLLONESHOT;
+  event.events = EPOLLIN;
   // Looks at the socket as it changes the events: a message already there
-  // tells a waiter now.
+  // wakes a waiter now.
   return ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd_, &event) == 0;
 }
 

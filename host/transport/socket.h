@@ -64,18 +64,13 @@ class SeqPacketSocket {
   int fd_ = -1;
 };
 
-// The readiness of one socket for the threads that wait to read it.
-//
-// An arriving message tells one waiter, and the watch then stays quiet
-// until it is armed again (Arm): the other waiters sleep on while the one
-// told reads, and one of them is told of what comes once the reader arms
-// the watch before it reads no more. A thread reading the socket on its own
-// (a caller blocked in Receive for its reply) mutes the watch meanwhile, so
-// that its reply wakes it alone. The end of the stream (shutdown, the
-// peer's close) tells a waiter of a watch that is armed or muted.
+// The readiness of one socket for the threads that wait to read it, which
+// the thread reading it now can mute: a caller blocked in Receive for its
+// own reply is then the only thread its reply wakes. The end of the stream
+// (shutdown, the peer's close) wakes the waiters muted or not.
 //
 // Built on an epoll instance of its own; without one (it could not be made)
-// every waiter polls the socket, and Mute and Arm do nothing.
+// waiting polls the socket and muting does nothing.
 class ReadinessWatch {
  public:
   ReadinessWatch() noexcept = default;
@@ -85,17 +80,16 @@ class ReadinessWatch {
 
   // Watches `fd`, which outlives the watch or its Close.
   void Open(int fd) noexcept;
-  // Blocks until this thread is told of a message or of the end of the
-  // stream; may return early. The caller then looks at the socket and arms
-  // the watch once it reads no more.
+  // Blocks until a Receive would find a message or the end of the stream,
+  // or, while muted, until the stream ends (or the watch is unmuted with a
+  // message there). May return early: the caller looks again.
   void Wait() const noexcept;
-  // Arriving messages tell no one until Arm.
+  // Waiters are not woken by arriving messages until Unmute.
   void Mute() noexcept;
-  // Arriving messages tell a waiter again, and one already there (or the
-  // end of the stream) tells one now. False if that failed (a descriptor
-  // gone): waiters may then sleep through messages, so the caller must end
-  // the stream.
-  bool Arm() noexcept;
+  // Waiters hear messages again, and one that is there already wakes them.
+  // False if that failed (a descriptor gone): waiters may then sleep
+  // through messages, so the caller must end the stream.
+  bool Unmute() noexcept;
   // Only once no thread waits any more.
   void Close() noexcept;
 

@@ -1,5 +1,5 @@
 // Brief spinning before a thread sleeps, where the wait is usually shorter
-// than a wake-up: a reader thread waiting for the read turn.
+// than a wake-up: the reader threads' hand-overs.
 #pragma once
 
 #include <chrono>

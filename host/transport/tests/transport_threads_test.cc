@@ -14,7 +14,7 @@
 #include "host/transport/connection.h"
 #include "host/transport/listener.h"
 #include "host/transport/read_turn.h"
-#include "host/transport/socket.h"
+#include "host/transport/reader_seat.h"
 #include "host/transport/tests/transport_test_support.h"
 #include "host/transport/transport_codes.h"
 #include "zun/rtl/interface_ptr.h"
@@ -331,53 +331,32 @@ TEST(TransportThreadsTest, TheReadTurnIsOneThreadsAtATime) {
   turn.WaitWhileTaken();  // returns at once
 }
 
-// A message tells one waiter of the watch, which stays quiet for the
-// others until it is armed again; a muted watch tells no one of a message,
-// but of the end of the stream.
-TEST(TransportThreadsTest, TheReadinessWatchTellsOneWaiterAtATime) {
-  SeqPacketSocket mine, peer;
-  ASSERT_EQ(SeqPacketSocket::Pair(&mine, &peer), results::kOk);
-  ReadinessWatch watch;
-  watch.Open(mine.fd());
-  std::atomic<int> told{0};
-  const auto wait_until = [&](int count) {
-    const auto limit = std::chrono::steady_clock::now() + kHangGuard;
-    while (told.load() < count && std::chrono::steady_clock::now() < limit)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return told.load();
-  };
-  std::vector<std::thread> waiters;
-  for (int i = 0; i < 2; ++i)
-    waiters.emplace_back([&] {
-      watch.Wait();
-      ++told;
-    });
-  const std::uint8_t byte = 7;
-  ASSERT_EQ(peer.Send(&byte, 1, nullptr, 0), results::kOk);
-  EXPECT_EQ(wait_until(1), 1);
+// The seat goes only to a reader that waits for it, whether it spins or
+// sleeps; the end sends every waiting reader away.
+TEST(TransportThreadsTest, TheReaderSeatIsPassedOnlyToAWaitingReader) {
+  ReaderSeat seat;
+  ASSERT_TRUE(seat.Take());
+  EXPECT_FALSE(seat.Pass());  // nobody waits: the seat stays
+  for (int sleep_ms : {0, 50}) {
+    auto other = std::async(std::launch::async, [&] { return seat.Take(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
+    // Passed once the other reader waits for it.
+    while (!seat.Pass()) std::this_thread::yield();
+    ASSERT_EQ(other.wait_for(kHangGuard), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+    // And back to this thread.
+    auto back = std::async(std::launch::async, [&] { return seat.Take(); });
+    seat.Leave();
+    ASSERT_EQ(back.wait_for(kHangGuard), std::future_status::ready);
+    EXPECT_TRUE(back.get());
+  }
+  auto waiting = std::async(std::launch::async, [&] { return seat.Take(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(told.load(), 1);  // the other sleeps on
-  // Armed with the message unread: the other is told now.
-  ASSERT_TRUE(watch.Arm());
-  EXPECT_EQ(wait_until(2), 2);
-  for (auto& waiter : waiters) waiter.join();
-
-  std::uint8_t got[4];
-  std::size_t size = 0;
-  ASSERT_EQ(mine.Receive(got, sizeof got, &size), results::kOk);
-  ASSERT_TRUE(watch.Arm());
-  watch.Mute();
-  told = 0;
-  std::thread muted([&] {
-    watch.Wait();
-    ++told;
-  });
-  ASSERT_EQ(peer.Send(&byte, 1, nullptr, 0), results::kOk);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(told.load(), 0);
-  peer.Close();
-  EXPECT_EQ(wait_until(1), 1);
-  muted.join();
+  EXPECT_TRUE(seat.End());
+  EXPECT_FALSE(seat.End());
+  ASSERT_EQ(waiting.wait_for(kHangGuard), std::future_status::ready);
+  EXPECT_FALSE(waiting.get());
+  EXPECT_FALSE(seat.Take());
 }
 
 TEST(TransportThreadsTest, ShutdownWakesABlockedAccept) {
