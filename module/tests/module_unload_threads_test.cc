@@ -100,4 +100,22 @@ TEST(ModuleUnload, ARootEndedOnAPoolThreadKeepsTheModuleUntilTheThreadIsDone) {
   }
 }
 
+// A class whose factory has a tear-down (the console trace channel): the
+// tear-down belongs to the module's image and runs when it unloads. Were it
+// left to the process's exit, the exit would call into unmapped code; the
+// process then ends with a fault after every test passed.
+TEST(ModuleUnload, AFactoryTearDownGoesWithTheModuleNotWithTheProcess) {
+  constexpr zun::clsid_t kConsoleChannel = 0x45d26b24;
+  void* module = dlopen(ZUN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto get = reinterpret_cast<zunGetObjectFactory_t>(dlsym(module, "zunGetObjectFactory"));
+  zun::IObjectFactory* factory = nullptr;
+  ASSERT_EQ(get(nullptr, kConsoleChannel, &factory), zun::results::kOk);
+  ASSERT_NE(factory, nullptr);
+  ASSERT_EQ(dlclose(module), 0);
+  void* still = dlopen(ZUN_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(still, nullptr) << "the module stayed loaded";
+  if (still) dlclose(still);
+}
+
 }  // namespace

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 
 #include "zun/rtl/object.h"
@@ -26,7 +25,17 @@ class StaticFactory final : public IObjectFactory {
     if (!constructed_.load(std::memory_order_relaxed)) {
       constructed_.store(true, std::memory_order_relaxed);
       if constexpr (requires { T::FactorySetUp(); }) T::FactorySetUp();
-      if constexpr (requires { T::FactoryTearDown(); }) std::atexit(&T::FactoryTearDown);
+      if constexpr (requires { T::FactoryTearDown(); }) {
+        // A static's destructor is registered for the image that holds it,
+        // so it runs when the module unloads. (std::atexit in a shared
+        // object may bind to a sanitizer's process-wide one, which would
+        // call into the module after it is gone.)
+        struct TearDown {
+          ~TearDown() { T::FactoryTearDown(); }
+        };
+        static TearDown tear_down;
+        (void)tear_down;
+      }
     }
     return &instance_;
   }
