@@ -3,9 +3,12 @@
 // task to a ThreadPool1 wrapped in a TimerTaskWrapper.
 //
 // The thread sleeps only until shortly before a due time and spins through
-// the rest, since a sleeping thread wakes tens of microseconds late; and it
-// hands all the runs that fall due together to the pool in one batch, which
-// costs one worker wake-up instead of one per run.
+// the rest, since a sleeping thread wakes tens of microseconds late (how
+// long before, it learns from its own sleeps); as it wakes it keeps one or
+// two workers of its own pool awake until the due time, so that the run
+// finds a worker running; and it hands all the runs that fall due together
+// to the pool in one batch, which costs one worker wake-up instead of one
+// per run.
 //
 // One critical section (recursive) guards the schedule, the due index, the
 // running table and the wake time: a task's destructor, run when the timer
@@ -114,6 +117,9 @@ class Timer final : public ServiceObject<Timer, ITimer> {
     std::uint32_t ms;        // as traced; platform::kInfinite: until woken
     std::uint64_t until_ns;  // otherwise its end on platform::MonotonicNanoseconds
     std::uint64_t signals;   // the wake-ups counted when it was chosen
+    // Workers to warm up after a sleep: two when the next run follows
+    // within the spin, so that one is free while the other runs.
+    std::uint32_t workers = 1;
   };
   // Dispatches what is due; false once the timer stops. Stores the next
   // wait.
@@ -124,6 +130,10 @@ class Timer final : public ServiceObject<Timer, ITimer> {
   // Sleeps until shortly before `wait.until_ns`, then spins to it; ends
   // early at a wake-up.
   void WaitUntil(const Wait& wait) noexcept;
+  // Timer thread only: how long before a due time its sleep ends, from the
+  // lateness of the sleeps so far.
+  std::uint64_t SpinNs() const noexcept;
+  void NoteSleepLateness(std::uint64_t late_ns) noexcept;
 
   void CreatePool();
   // " count:<schedule size>,<due index size>"
@@ -142,6 +152,10 @@ class Timer final : public ServiceObject<Timer, ITimer> {
   std::uint64_t next_wake_ = kNever;
   std::unique_ptr<platform::Event> wake_;
   std::atomic<std::uint64_t> signals_{0};  // wake_ Sets so far
+  // The timer thread's sleeps: how late they end, smoothed, in ns. Starts
+  // at what a quiet machine shows.
+  std::uint64_t late_mean_ns_ = 20000;
+  std::uint64_t late_deviation_ns_ = 5000;
   platform::CriticalSection lock_;
   InterfacePtr<IThreadPool1> pool_;
   RunningTable running_;  // sorted by task address
