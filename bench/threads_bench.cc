@@ -1,8 +1,10 @@
 // ThreadPool1 against boost::asio::thread_pool and oneTBB (task_arena with
-// task_group), eight workers each: throughput of empty tasks and of 1 us
-// tasks from 1 and from 8 producer threads (a batch of 1,000 tasks per
-// producer and iteration, then a wait until all have run), and the latency
-// from submitting one task to its start on an idle pool.
+// task_group, whose waiting producer runs tasks too, and task_arena's
+// enqueue, whose tasks all go to its workers), eight workers each:
+// throughput of empty tasks and of 1 us tasks from 1 and from 8 producer
+// threads (a batch of 1,000 tasks per producer and iteration, then a wait
+// until all have run), and the latency from submitting one task to its start
+// on an idle pool.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -178,6 +180,24 @@ void BM_TbbThroughput(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
+
+// The same tasks enqueued into the arena from outside it: the producer
+// never runs them, so every task crosses to a worker, as in a ThreadPool1.
+void BM_TbbEnqueueThroughput(benchmark::State& state) {
+  const std::int64_t ns = state.range(0);
+  Outstanding outstanding;
+  for (auto _ : state) {
+    outstanding.Add(kBatch);
+    for (int i = 0; i < kBatch; ++i) {
+      g_arena->enqueue([&outstanding, ns] {
+        Work(ns);
+        outstanding.Done();
+      });
+    }
+    outstanding.Wait();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
 #endif
 
 #define ZUN_THROUGHPUT(bench, setup, teardown) \
@@ -195,6 +215,7 @@ ZUN_THROUGHPUT(BM_ThreadPool1Throughput, SetUpZun, TearDownZun);
 ZUN_THROUGHPUT(BM_AsioThroughput, SetUpAsio, TearDownAsio);
 #if ZUN_BENCH_HAVE_TBB
 ZUN_THROUGHPUT(BM_TbbThroughput, SetUpTbb, TearDownTbb);
+ZUN_THROUGHPUT(BM_TbbEnqueueThroughput, SetUpTbb, TearDownTbb);
 #endif
 
 // Submission to start, one task at a time on an idle pool: the mean as the
