@@ -27,17 +27,6 @@ namespace {
 constexpr std::uint64_t kNsPerMs = MonotonicClock::kNanosecondsPerUnit;
 // The longest single wait of the timer thread, in ms.
 constexpr std::uint32_t kLongestWait = 0x3FFFFFFE;
-// The stretch before a due time that the timer thread spins through
-// instead of sleeping covers what a sleep ends late by, twice over: once for
-// the timer thread and once for the worker it warms up. It follows the
-// lateness of the thread's own sleeps (mean plus three deviations, as the
-// machine's wake-ups come), within bounds, so that a timer costs little
-// processor time while its runs are far apart.
-constexpr std::uint64_t kMinSpinNs = 50000;
-constexpr std::uint64_t kMaxSpinNs = 250000;
-// A sleep that ended later than this was preempted; it says nothing of how
-// late the next one wakes.
-constexpr std::uint64_t kLatenessSampleCap = 1000000;
 // The warmed-up worker gives up its spin this long before the due time, so
 // that it is looking for the run when the run is handed over.
 constexpr std::uint64_t kWarmUpLeadNs = 5000;
@@ -422,29 +411,13 @@ void Timer::ThreadLoop() {
   }
 }
 
-std::uint64_t Timer::SpinNs() const noexcept {
-  return std::clamp(2 * (late_mean_ns_ + 3 * late_deviation_ns_), kMinSpinNs, kMaxSpinNs);
-}
-
-void Timer::NoteSleepLateness(std::uint64_t late_ns) noexcept {
-  // Smoothed as a network round trip is: an eighth of each sample into the
-  // mean, a quarter into the deviation.
-  const std::int64_t sample = static_cast<std::int64_t>(std::min(late_ns, kLatenessSampleCap));
-  const std::int64_t error = sample - static_cast<std::int64_t>(late_mean_ns_);
-  late_mean_ns_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(late_mean_ns_) + error / 8);
-  const std::int64_t spread = (error < 0 ? -error : error) -
-                              static_cast<std::int64_t>(late_deviation_ns_);
-  late_deviation_ns_ =
-      static_cast<std::uint64_t>(static_cast<std::int64_t>(late_deviation_ns_) + spread / 4);
-}
-
 void Timer::WaitUntil(const Wait& wait) noexcept {
-  const std::uint64_t spin = SpinNs();
+  const std::uint64_t spin = sleep_lateness_.SpinNs();
   if (platform::MonotonicNanoseconds() + spin < wait.until_ns) {
     const std::uint64_t wake_at = wait.until_ns - spin;
     if (wake_->WaitUntil(wake_at) == platform::WaitOutcome::kSignaled) return;
     const std::uint64_t woke = platform::MonotonicNanoseconds();
-    NoteSleepLateness(woke > wake_at ? woke - wake_at : 0);
+    sleep_lateness_.Note(woke > wake_at ? woke - wake_at : 0);
     // Only after a sleep: within a burst a worker is awake already. And
     // only on the own pool: a shared pool's limits are not the timer's to
     // spend.
@@ -485,7 +458,8 @@ bool Timer::DispatchDue(Wait* wait) {
       if (first->due > now) {
         next = first->due;
         const auto second = std::next(first);
-        wait->workers = second != due_.end() && second->due - next < SpinNs() ? 2 : 1;
+        wait->workers =
+            second != due_.end() && second->due - next < sleep_lateness_.SpinNs() ? 2 : 1;
         ZUN_TIMER_TRACE(trace_level::kDetail)
             << "No task ready to run, " << ZUN_TIMER_COUNTS(counts());
       } else {

@@ -30,6 +30,7 @@
 #include "zun/rtl/object.h"
 #include "zun/rtl/std_allocator.h"
 #include "zun/source/system/timer/monotonic_clock.h"
+#include "zun/source/system/timer/sleep_lateness.h"
 #include "zun/source/system/timer/timer_task.h"
 #include "zun/system/timer.h"
 
@@ -130,10 +131,6 @@ class Timer final : public ServiceObject<Timer, ITimer> {
   // Sleeps until shortly before `wait.until_ns`, then spins to it; ends
   // early at a wake-up.
   void WaitUntil(const Wait& wait) noexcept;
-  // Timer thread only: how long before a due time its sleep ends, from the
-  // lateness of the sleeps so far.
-  std::uint64_t SpinNs() const noexcept;
-  void NoteSleepLateness(std::uint64_t late_ns) noexcept;
 
   void CreatePool();
   // " count:<schedule size>,<due index size>"
@@ -152,10 +149,7 @@ class Timer final : public ServiceObject<Timer, ITimer> {
   std::uint64_t next_wake_ = kNever;
   std::unique_ptr<platform::Event> wake_;
   std::atomic<std::uint64_t> signals_{0};  // wake_ Sets so far
-  // The timer thread's sleeps: how late they end, smoothed, in ns. Starts
-  // at what a quiet machine shows.
-  std::uint64_t late_mean_ns_ = 20000;
-  std::uint64_t late_deviation_ns_ = 5000;
+  SleepLateness sleep_lateness_;  // the timer thread's own
   platform::CriticalSection lock_;
   InterfacePtr<IThreadPool1> pool_;
   RunningTable running_;  // sorted by task address
