@@ -66,6 +66,46 @@ FileDescriptor FailFromErrno(int fd, int errno_value) noexcept {
   return kInvalidFile;
 }
 
+int OpenOnce(const char* path, int flags, mode_t mode) noexcept {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opens `path` as `disposition` asks and notes whether this open made the
+// file. On Windows a creating open and its share check are one step, so no
+// one else can hold a file its creator has not opened yet; here another
+// process can take its share lock between the two, and the creator must
+// know the file is its own to wait that out rather than fail and leave an
+// empty file behind. Opens that may create therefore try an exclusive
+// creation first; a file that comes and goes between the two tries gives
+// up the knowledge after a few rounds, not the open.
+int OpenPath(const char* path, int flags, mode_t mode, std::uint32_t disposition,
+             bool& made) noexcept {
+  made = false;
+  if (disposition == kCreateNew) {
+    const int fd = OpenOnce(path, flags | O_CREAT | O_EXCL, mode);
+    made = fd >= 0;
+    return fd;
+  }
+  if (disposition != kOpenAlways && disposition != kCreateAlways) return OpenOnce(path, flags, mode);
+  for (int round = 0; round < 8; ++round) {
+    int fd = OpenOnce(path, flags | O_CREAT | O_EXCL, mode);
+    if (fd >= 0) {
+      made = true;
+      return fd;
+    }
+    if (errno != EEXIST) return fd;
+    fd = OpenOnce(path, flags, mode);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+  // A dangling symbolic link, or a file removed and made again each time:
+  // the target is created through the link, as a plain open would.
+  return OpenOnce(path, flags | O_CREAT, mode);
+}
+
 }  // namespace
 
 FileDescriptor CreateFile(const char* path, std::uint32_t access, std::uint32_t share,
@@ -79,16 +119,13 @@ FileDescriptor CreateFile(const char* path, std::uint32_t access, std::uint32_t 
   bool truncate = false;
   switch (disposition) {
     case kCreateNew:
-      flags |= O_CREAT | O_EXCL;
       break;
     case kCreateAlways:
-      flags |= O_CREAT;
       truncate = true;
       break;
     case kOpenExisting:
       break;
     case kOpenAlways:
-      flags |= O_CREAT;
       break;
     case kTruncateExisting:
       if (!writable) {
@@ -107,10 +144,8 @@ FileDescriptor CreateFile(const char* path, std::uint32_t access, std::uint32_t 
   if (truncate && !writable) flags |= O_TRUNC;
   const mode_t mode = (flags_and_attributes & kFileAttributeReadonly) ? 0444 : 0666;
 
-  int fd;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
+  bool made = false;
+  const int fd = OpenPath(path, flags, mode, disposition, made);
   if (fd < 0) {
     if (errno == EEXIST) {
       SetLastError(kErrorFileExists);
@@ -127,7 +162,7 @@ FileDescriptor CreateFile(const char* path, std::uint32_t access, std::uint32_t 
   if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     return FailFromErrno(fd, errno);
   if (!TakeShareLock(fd, share)) {
-    if (disposition != kCreateNew) return Fail(fd, kErrorSharingViolation);
+    if (!made) return Fail(fd, kErrorSharingViolation);
     // This open made the file, so the conflict is another process probing
     // it for a moment. Wait that out; a file that stays held is removed
     // again, so a refused creation leaves nothing behind.

@@ -60,10 +60,11 @@ inline constexpr std::uint32_t kFileBegin = 0;
 inline constexpr std::uint32_t kFileCurrent = 1;
 inline constexpr std::uint32_t kFileEnd = 2;
 
-// Opens or creates `path`. kCreateNew never leaves a file behind when it
-// fails: the file it made is held by no one else but for a moment (another
-// open's probe), which it waits out for up to 0.1 s, else it removes the
-// file again and answers 32.
+// Opens or creates `path`. An open that makes the file (kCreateNew, or
+// kCreateAlways and kOpenAlways where there was none) never leaves it behind
+// when it fails: the file it made is held by no one else but for a moment
+// (another open's probe), which it waits out for up to 0.1 s, else it
+// removes the file again and answers 32.
 // Answers the handle (position 0), or kInvalidFile
 // with last error 2 (the file is missing, its directory exists), 3 (a
 // directory on the way is missing or not a directory), 5 (access denied, or

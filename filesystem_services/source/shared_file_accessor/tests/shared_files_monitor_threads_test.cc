@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "filesystem_services/source/shared_file_accessor/shared_file_accessor.h"
@@ -329,6 +332,51 @@ TEST_F(SharedFilesMonitorTest, SubscribeRefusals) {
   EXPECT_EQ(Monitor()->watched_directories(), 0u);
 }
 
+// Forked children, each waited for within a bound. However the test ends,
+// a child still running is killed and reaped: neither it nor the output
+// pipes it inherited outlive the test.
+class Children {
+ public:
+  Children() = default;
+  Children(const Children&) = delete;
+  Children& operator=(const Children&) = delete;
+  ~Children() {
+    for (pid_t child : running_) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+  }
+  void Add(pid_t child) { running_.push_back(child); }
+
+  // Whether every child exited with 0 by `deadline`; one still running then
+  // is killed.
+  ::testing::AssertionResult AllExitCleanlyBy(std::chrono::steady_clock::time_point deadline) {
+    while (!running_.empty()) {
+      const pid_t child = running_.back();
+      int status = 0;
+      const pid_t done = ::waitpid(child, &status, WNOHANG);
+      if (done == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+      }
+      running_.pop_back();
+      if (done != child) return ::testing::AssertionFailure() << "child " << child << " did not end in time";
+      if (!WIFEXITED(status))
+        return ::testing::AssertionFailure() << "child " << child << " ended by signal " << WTERMSIG(status);
+      if (WEXITSTATUS(status) != 0)
+        return ::testing::AssertionFailure() << "child " << child << " exited with " << WEXITSTATUS(status);
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  std::vector<pid_t> running_;
+};
+
 // Two processes write one file; the monitor in this one tells every removal
 // of the lock file once: each completed write, and each write that took the
 // lock and then gave up (a newer version, a reader in the main file).
@@ -339,19 +387,28 @@ TEST(SharedFilesMonitorProcessTest, WritesOfTwoOtherProcessesAreEachToldOnce) {
   const std::string main = (dir / "shared").string();
   const std::u16string path(main.begin(), main.end());
   constexpr int kWrites = 20;
-  // Forked before any thread is started; they wait for the byte.
+  // The bounds only keep a set that can no longer be written from hanging
+  // the suite; the writes take a fraction of a second. A child gives up on
+  // its own first (exit 3), so that none outlives a parent that was killed.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kChildGivesUp = std::chrono::seconds(20);
+  constexpr auto kParentWaits = std::chrono::seconds(30);
+  // Forked before any thread is started; they wait for the byte, and see
+  // the end of the pipe when this process goes first.
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
-  pid_t children[2];
-  for (pid_t& child : children) {
-    child = ::fork();
-    ASSERT_GE(child, 0);
+  Children children;
+  for (int writer = 0; writer < 2; ++writer) {
+    const pid_t child = ::fork();
     if (child == 0) {
+      ::close(go[1]);
       char byte;
       if (::read(go[0], &byte, 1) != 1) ::_exit(255);
       zun::testing::TestTracer tracer;
       SharedFileSet files(path, 60000, &tracer);
+      const auto give_up = Clock::now() + kChildGivesUp;
       for (int done = 0; done < kWrites;) {
+        if (Clock::now() > give_up) ::_exit(3);
         std::vector<std::uint8_t> data;
         std::uint32_t version = 0;
         files.Read(data, version);
@@ -359,7 +416,10 @@ TEST(SharedFilesMonitorProcessTest, WritesOfTwoOtherProcessesAreEachToldOnce) {
       }
       ::_exit(0);
     }
+    ASSERT_GT(child, 0);
+    children.Add(child);
   }
+  ::close(go[0]);
   {
     zun::testing::ThreadServicesLocator locator;
     services::ThreadManager* manager = zun::testing::StartManager(locator, 4);
@@ -378,11 +438,7 @@ TEST(SharedFilesMonitorProcessTest, WritesOfTwoOtherProcessesAreEachToldOnce) {
     auto removals = platform::DirectoryWatcher::Create();
     ASSERT_GE(removals->AddWatch(dir.string().c_str()), 0);
     ASSERT_EQ(::write(go[1], "gg", 2), 2);
-    for (pid_t child : children) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    ASSERT_TRUE(children.AllExitCleanlyBy(Clock::now() + kParentWaits));
     platform::DirectoryChanges changes;
     ASSERT_TRUE(removals->ReadChanges(changes));
     ASSERT_FALSE(changes.overflowed);
@@ -397,7 +453,6 @@ TEST(SharedFilesMonitorProcessTest, WritesOfTwoOtherProcessesAreEachToldOnce) {
     locator.manager = nullptr;
     manager->Release();
   }
-  ::close(go[0]);
   ::close(go[1]);
   fs::remove_all(dir);
 }
