@@ -115,7 +115,10 @@ result_t SharedFileSet::Recover(bool delete_lock) {
   // in one call, after its backup is on disk: a main file that is missing
   // or has no whole header is one the writer was rewriting, and its backup
   // takes its place. A whole main file stays, with the backup beside it.
-  bool restore = false;
+  bool restore = true;
+  // Missing, or shorter than a header: what a writer of the file's first
+  // version leaves when it dies before the version is whole.
+  bool unfinished = true;
   if (Exists(main_)) {
     FileHandle file;
     if (result_t r = file.Create(main_, kReadShared, file_flags::OpenExisting, file_flags::Normal);
@@ -125,21 +128,31 @@ result_t SharedFileSet::Recover(bool delete_lock) {
     }
     Bytes bytes;
     std::uint32_t version = 0;
-    restore = Failed(ReadWhole(main_, file, bytes)) || Failed(ParseHeader(bytes, version));
-  } else {
-    restore = true;
+    const result_t read = ReadWhole(main_, file, bytes);
+    const result_t header = Failed(read) ? read : ParseHeader(bytes, version);
+    restore = Failed(header);
+    unfinished = Succeeded(read) && header == results::kInvalidArgument;
   }
-  if (restore) {
-    if (!Exists(backup_)) {
-      Trace(__LINE__, "Lock file is accessible, but bak file does not exist", &backup_,
-            results::kOk);
-      return results::kUnspecified;
-    }
+  if (restore && Exists(backup_)) {
     // One rename: the main file is never missing on the way.
     if (result_t r = Replace(backup_, main_); Failed(r)) {
       Trace(__LINE__, "Couldn't rename bak file to original", &backup_, r);
       return r;
     }
+  } else if (restore && unfinished) {
+    // Every write but a file's first leaves a backup, so there is nothing
+    // to restore: the set goes back to having no file, which the next
+    // write makes anew. Left as it is, no read or write could pass it.
+    if (Exists(main_)) {
+      if (result_t r = Delete(main_); Failed(r)) {
+        Trace(__LINE__, "Couldn't delete file", &main_, r);
+        return r;
+      }
+    }
+  } else if (restore) {
+    Trace(__LINE__, "Lock file is accessible, but bak file does not exist", &backup_,
+          results::kOk);
+    return results::kUnspecified;
   }
   return FinishRecovery(delete_lock);
 }
@@ -242,6 +255,18 @@ result_t SharedFileSet::Write(std::span<const std::uint8_t> data, std::uint32_t 
     // A reader holds it for a moment: the set is busy, as with a writer.
     return r == results::kSharingViolation ? results::kLocked : r;
   }
+  // A first version that fails before it is whole takes its file with it,
+  // while the lock still keeps other writers out: with no backup, nothing
+  // could repair it, and no read or write could pass it.
+  struct FirstVersion {
+    SharedFileSet& set;
+    bool unfinished;
+    ~FirstVersion() {
+      if (!unfinished) return;
+      if (result_t r = Delete(set.main_); Failed(r))
+        set.Trace(__LINE__, "Couldn't delete file", &set.main_, r);
+    }
+  } first_version{*this, main_missing};
   Bytes old;
   if (!main_missing) {
     if (result_t r = ReadWhole(main_, file, old); Failed(r)) return r;
@@ -290,6 +315,7 @@ result_t SharedFileSet::Write(std::span<const std::uint8_t> data, std::uint32_t 
   }
   // The new content is on disk before the lock goes.
   if (result_t r = file.Flush(); Failed(r)) return r;
+  first_version.unfinished = false;
   file.Close();
   Step(WriteStep::kMainWritten);
   return results::kOk;

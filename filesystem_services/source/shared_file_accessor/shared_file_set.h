@@ -8,7 +8,9 @@
 // lock timeout the next read or write repairs the set: a backup older than
 // the main file (the writer died while rewriting the main file), or a main
 // file that is missing, is replaced by the backup in one rename; otherwise
-// the backup goes.
+// the backup goes. Without a backup, a main file shorter than a header is
+// a first version that never became whole: it is removed, and the set has
+// no file again. A first version whose write fails is removed by that write.
 #pragma once
 
 #include <cstdint>

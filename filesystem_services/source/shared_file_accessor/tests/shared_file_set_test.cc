@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,20 +143,28 @@ TEST_F(SharedFileSetTest, ALiveWritersLockHoldsAndReadsGoOn) {
 }
 
 // A writer killed at each of its steps leaves a set that reads whole, and
-// writes on, once its lock has grown stale.
+// writes on, once its lock has grown stale; the same for the writer of a
+// file's first version, which has no backup to fall back on.
 TEST_F(SharedFileSetTest, AWriterKilledAtEachStepLeavesAConsistentSet) {
-  for (WriteStep kill_at : {WriteStep::kLocked, WriteStep::kBackupWritten,
-                            WriteStep::kMainTruncated, WriteStep::kMainWritten}) {
-    SCOPED_TRACE(static_cast<int>(kill_at));
+  const struct {
+    bool first;
+    WriteStep kill_at;
+  } kCases[] = {{false, WriteStep::kLocked},       {false, WriteStep::kBackupWritten},
+                {false, WriteStep::kMainTruncated}, {false, WriteStep::kMainWritten},
+                {true, WriteStep::kLocked},        {true, WriteStep::kMainTruncated},
+                {true, WriteStep::kMainWritten}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "first " << c.first << " step " << static_cast<int>(c.kill_at));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    {
+    const std::uint32_t expected = c.first ? 0 : 2;
+    if (!c.first) {
       auto set = Set();
       ASSERT_EQ(set.Write(Data("old"), 0), results::kOk);
       ASSERT_EQ(set.Write(Data("older"), 1), results::kOk);
     }
     static WriteStep s_kill_at;
-    s_kill_at = kill_at;
+    s_kill_at = c.kill_at;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -163,27 +172,60 @@ TEST_F(SharedFileSetTest, AWriterKilledAtEachStepLeavesAConsistentSet) {
         if (step == s_kill_at) ::kill(::getpid(), SIGKILL);
       });
       auto set = Set();
-      set.Write(Data("new content"), 2);
+      set.Write(Data("new content"), expected);
       ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     auto set = Set();
-    EXPECT_EQ(set.Write(Data("too soon"), 2), results::kLocked);
+    EXPECT_EQ(set.Write(Data("too soon"), expected), results::kLocked);
     std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 50));
     Bytes data;
     std::uint32_t version = 0;
-    ASSERT_EQ(set.Read(data, version), results::kOk);
-    if (version == 2) {
-      EXPECT_EQ(data, Data("older"));
+    const result_t read = set.Read(data, version);
+    if (c.first && read == results::kPathNotFound) {
+      // The first version never became whole: the set has no file again.
+      EXPECT_FALSE(fs::exists(main_));
     } else {
-      EXPECT_EQ(version, 3u);
-      EXPECT_EQ(data, Data("new content"));
+      ASSERT_EQ(read, results::kOk);
+      if (version == expected) {
+        EXPECT_EQ(data, Data("older"));
+      } else {
+        EXPECT_EQ(version, c.first ? 1u : 3u);
+        EXPECT_EQ(data, Data("new content"));
+      }
     }
     EXPECT_FALSE(fs::exists(main_ + ".new"));
     EXPECT_EQ(set.Write(Data("after"), version), results::kOk);
   }
+}
+
+// A first version whose write fails midway (here the file size limit cuts
+// the write short) takes its file with it: the next write starts afresh.
+TEST_F(SharedFileSetTest, AFailedFirstWriteLeavesNoFile) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{4, 4};
+    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    auto set = Set();
+    ::_exit(set.Write(Data("longer than four bytes"), 0) == results::kOk ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the write did not fail";
+  EXPECT_FALSE(fs::exists(main_));
+  EXPECT_FALSE(fs::exists(main_ + ".new"));
+  auto set = Set();
+  Bytes data;
+  std::uint32_t version = 0;
+  EXPECT_EQ(set.Read(data, version), results::kPathNotFound);
+  ASSERT_EQ(set.Write(Data("short"), 0), results::kOk);
+  ASSERT_EQ(set.Read(data, version), results::kOk);
+  EXPECT_EQ(version, 1u);
+  EXPECT_EQ(data, Data("short"));
 }
 
 TEST_F(SharedFileSetTest, AStaleLockWithoutMainFileRestoresTheBackup) {
