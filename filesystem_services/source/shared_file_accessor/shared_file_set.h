@@ -5,10 +5,10 @@
 // writer's steps are in docs/formats/shared_files.md.
 //
 // A writer that dies leaves its lock file behind; once it is older than the
-// lock timeout the next read or write repairs the set: a backup older than
-// the main file (the writer died while rewriting the main file), or a main
-// file that is missing, is replaced by the backup in one rename; otherwise
-// the backup goes. Without a backup, a main file shorter than a header is
+// lock timeout the next read or write repairs the set: a main file that is
+// missing or has no whole header (the writer died while rewriting it) is
+// replaced by the backup in one rename; a whole main file stays, with the
+// backup beside it. Without a backup, a main file shorter than a header is
 // a first version that never became whole: it is removed, and the set has
 // no file again. A first version whose write fails is removed by that write.
 #pragma once
