@@ -22,9 +22,9 @@
 #include <oneapi/tbb/task_group.h>
 #endif
 
+#include "bench/managed_locator.h"
 #include "zun/rtl/object.h"
 #include "zun/rtl/testing/test_services.h"
-#include "zun/source/system/threads/thread_manager.h"
 #include "zun/source/system/threads/thread_pool1.h"
 
 namespace {
@@ -42,26 +42,10 @@ void Work(std::int64_t ns) {
   }
 }
 
-// The allocator and a tracer that filters everything, plus the manager.
-class BenchLocator final : public zun::testing::StackObject<zun::IServiceLocator> {
- public:
-  BenchLocator() { services.tracer.set_max_level(0); }
-  zun::result_t GetInterface(zun::iid_t iid, std::uint32_t param, void** out) override {
-    if (iid == zun::IThreadManager::kIid && manager) return manager->QueryInterface(iid, out);
-    return services.GetInterface(iid, param, out);
-  }
-  zun::testing::TestLocator services;
-  zun::IThreadManager* manager = nullptr;
-};
-
 // One ThreadPool1 of kWorkers workers that stay, on its own manager.
 class ZunPool {
  public:
-  ZunPool() {
-    zun::CreateObject(&locator_, &manager_);
-    const zun::ThreadManagerSettings settings{64, 60000};
-    manager_->Init(&settings);
-    locator_.manager = manager_;
+  ZunPool() : locator_(64) {
     zun::CreateInstance<zun::services::ThreadPool1>(&locator_, zun::IThreadPool1::kIid,
                                                     pool_.OutVoid());
     zun::ThreadPoolParams params{};
@@ -71,16 +55,10 @@ class ZunPool {
     params.MaxIdleTimeout = 60000;
     pool_->Init(&params, nullptr);
   }
-  ~ZunPool() {
-    pool_.reset();
-    locator_.manager = nullptr;
-    manager_->Release();
-  }
   zun::IThreadPool1* pool() { return pool_.get(); }
 
  private:
-  BenchLocator locator_;
-  zun::services::ThreadManager* manager_ = nullptr;
+  bench::ManagedLocator locator_;
   zun::InterfacePtr<zun::IThreadPool1> pool_;
 };
 

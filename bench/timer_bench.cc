@@ -17,9 +17,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "bench/managed_locator.h"
 #include "zun/rtl/object.h"
 #include "zun/rtl/testing/test_services.h"
-#include "zun/source/system/threads/thread_manager.h"
 #include "zun/source/system/timer/timer_factory.h"
 #include "zun/system/timer.h"
 
@@ -30,39 +30,18 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPairs = 100000;
 constexpr int kTimers = 1000;
 
-class BenchLocator final : public zun::testing::StackObject<zun::IServiceLocator> {
- public:
-  BenchLocator() { services.tracer.set_max_level(0); }
-  zun::result_t GetInterface(zun::iid_t iid, std::uint32_t param, void** out) override {
-    if (iid == zun::IThreadManager::kIid && manager) return manager->QueryInterface(iid, out);
-    return services.GetInterface(iid, param, out);
-  }
-  zun::testing::TestLocator services;
-  zun::IThreadManager* manager = nullptr;
-};
-
 // A timer of class 0x002849bc (its own ThreadPool1) on its own manager.
 class ZunTimer {
  public:
-  ZunTimer() {
-    zun::CreateObject(&locator_, &manager_);
-    const zun::ThreadManagerSettings settings{256, 60000};
-    manager_->Init(&settings);
-    locator_.manager = manager_;
+  ZunTimer() : locator_(256) {
     zun::IObjectFactory* factory = nullptr;
     zun::services::GetTimerFactory(zun::class_ids::kTimer, &factory);
     factory->CreateInstance(&locator_, zun::ITimer::kIid, timer_.OutVoid());
   }
-  ~ZunTimer() {
-    timer_.reset();
-    locator_.manager = nullptr;
-    manager_->Release();
-  }
   zun::ITimer* timer() { return timer_.get(); }
 
  private:
-  BenchLocator locator_;
-  zun::services::ThreadManager* manager_ = nullptr;
+  bench::ManagedLocator locator_;
   zun::InterfacePtr<zun::ITimer> timer_;
 };
 
