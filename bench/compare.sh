@@ -22,8 +22,10 @@ trap 'rm -rf "$out"' EXIT
 
 # path | binary | ours | peer | figure
 rows=(
-  "timer lateness, mean|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness.*|counter:late_mean_us"
-  "timer lateness, p99|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness.*|counter:late_p99_us"
+  "timer lateness, mean|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness/.*|counter:late_mean_us"
+  "timer lateness, p99|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness/.*|counter:late_p99_us"
+  "timer lateness, mean, ten due together (asio, same due times)|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLatenessWholeMs/.*|counter:late_mean_us"
+  "timer lateness, p99, ten due together (asio, same due times)|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLatenessWholeMs/.*|counter:late_p99_us"
   "binary serialize, 30-field settings (protobuf 3.21)|serialization_bench|BM_Zun_Settings_Serialize|BM_Protobuf_Settings_Serialize|time"
   "binary serialize, 10,000 small structures (protobuf 3.21)|serialization_bench|BM_Zun_Vector_Serialize|BM_Protobuf_Vector_Serialize|time"
   "binary deserialize, 30-field settings (protobuf 3.21)|serialization_bench|BM_Zun_Settings_Deserialize|BM_Protobuf_Settings_Deserialize|time"

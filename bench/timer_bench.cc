@@ -80,6 +80,9 @@ BENCHMARK(BM_AsioSteadyTimerSetCancel)->Iterations(kPairs);
 // Lateness of each run against its due time, in microseconds.
 class Lateness {
  public:
+  // Room for every sample: a reallocation under the lock would hold up
+  // every run that falls due meanwhile.
+  Lateness() { samples_.reserve(kTimers); }
   void Add(Clock::time_point due) {
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - due).count();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -141,14 +144,18 @@ void BM_TimerLateness(benchmark::State& state) {
 }
 BENCHMARK(BM_TimerLateness)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_AsioSteadyTimerLateness(benchmark::State& state) {
+// `whole_ms`: each delay cut to whole milliseconds, as the timer takes
+// them, so that ten timers fall due together, as in BM_TimerLateness.
+void AsioSteadyTimerLateness(benchmark::State& state, bool whole_ms) {
   for (auto _ : state) {
     boost::asio::io_context io;
     Lateness lateness;
     std::vector<std::unique_ptr<boost::asio::steady_timer>> timers;
     const auto start = Clock::now();
     for (int i = 0; i < kTimers; ++i) {
-      const auto due = Clock::now() + DelayOf(i);
+      const auto delay = whole_ms ? std::chrono::duration_cast<std::chrono::milliseconds>(DelayOf(i))
+                                  : DelayOf(i);
+      const auto due = Clock::now() + delay;
       timers.push_back(std::make_unique<boost::asio::steady_timer>(io, due));
       timers.back()->async_wait(
           [&lateness, due](const boost::system::error_code&) { lateness.Add(due); });
@@ -158,7 +165,17 @@ void BM_AsioSteadyTimerLateness(benchmark::State& state) {
     lateness.Report(state);
   }
 }
+
+void BM_AsioSteadyTimerLateness(benchmark::State& state) { AsioSteadyTimerLateness(state, false); }
 BENCHMARK(BM_AsioSteadyTimerLateness)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AsioSteadyTimerLatenessWholeMs(benchmark::State& state) {
+  AsioSteadyTimerLateness(state, true);
+}
+BENCHMARK(BM_AsioSteadyTimerLatenessWholeMs)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
