@@ -30,6 +30,13 @@ constexpr std::uint32_t kLongestWait = 0x3FFFFFFE;
 // The warmed-up worker gives up its spin this long before the due time, so
 // that it is looking for the run when the run is handed over.
 constexpr std::uint64_t kWarmUpLeadNs = 5000;
+// A wait longer than this first sleeps until kStageLeadNs before its end,
+// and wakes a worker of the own pool then. After a long idle a processor
+// takes far longer to wake a thread than in a steady run of timers, which
+// the spin is measured on; the short second sleep, and the worker's wake-up
+// before the due time, then take what they take in such a run.
+constexpr std::uint64_t kStageAfterNs = 3000000;
+constexpr std::uint64_t kStageLeadNs = 1000000;
 
 // Run on the own pool as the spin begins: it keeps its worker awake until
 // shortly before the due time, and the worker then looks for its next task
@@ -413,6 +420,16 @@ void Timer::ThreadLoop() {
 
 void Timer::WaitUntil(const Wait& wait) noexcept {
   const std::uint64_t spin = sleep_lateness_.SpinNs();
+  if (platform::MonotonicNanoseconds() + kStageAfterNs < wait.until_ns) {
+    if (wake_->WaitUntil(wait.until_ns - kStageLeadNs) == platform::WaitOutcome::kSignaled) {
+      return;
+    }
+    if (pool_source_ == PoolSource::kOwn) {
+      if (auto rouse = InterfacePtr<WarmUpTask>::Adopt(new (std::nothrow) WarmUpTask(0))) {
+        pool_->AddTask(rouse.get(), 0);
+      }
+    }
+  }
   if (platform::MonotonicNanoseconds() + spin < wait.until_ns) {
     const std::uint64_t wake_at = wait.until_ns - spin;
     if (wake_->WaitUntil(wake_at) == platform::WaitOutcome::kSignaled) return;

@@ -440,6 +440,17 @@ TEST_F(TimerTest, RunsNeverStartBeforeTheirDelayOnTheProcessClock) {
   timer->Release();
 }
 
+// A timer of class 0x002849bc, on a pool of its own, made by its factory.
+InterfacePtr<ITimer> MakeOwnPoolTimer(IServiceLocator* locator) {
+  InterfacePtr<ITimer> timer;
+  IObjectFactory* factory = nullptr;
+  EXPECT_EQ(GetTimerFactory(class_ids::kTimer, &factory), results::kOk);
+  if (factory) {
+    EXPECT_EQ(factory->CreateInstance(locator, ITimer::kIid, timer.OutVoid()), results::kOk);
+  }
+  return timer;
+}
+
 // The classes through their factories, on the process clock.
 TEST(TimerFactory, ClassesAndTheirPools) {
   const std::uint32_t live_before = LiveObjects::Count();
@@ -447,10 +458,8 @@ TEST(TimerFactory, ClassesAndTheirPools) {
   {
     testing::ThreadServicesLocator locator;
     ThreadManager* manager = testing::StartManager(locator, 16);
-    IObjectFactory* factory = nullptr;
-    ASSERT_EQ(GetTimerFactory(class_ids::kTimer, &factory), results::kOk);
-    InterfacePtr<ITimer> timer;
-    ASSERT_EQ(factory->CreateInstance(&locator, ITimer::kIid, timer.OutVoid()), results::kOk);
+    InterfacePtr<ITimer> timer = MakeOwnPoolTimer(&locator);
+    ASSERT_TRUE(timer);
     InterfacePtr<IObject> base;
     EXPECT_EQ(timer->QueryInterface(0, base.OutVoid()), results::kOk);
     base.reset();
@@ -460,6 +469,7 @@ TEST(TimerFactory, ClassesAndTheirPools) {
     timer.reset();
 
     // Without a ThreadPool1 on the locator the second class cannot be made.
+    IObjectFactory* factory = nullptr;
     ASSERT_EQ(GetTimerFactory(class_ids::kTimerOnServicePool, &factory), results::kOk);
     EXPECT_EQ(factory->CreateInstance(&locator, ITimer::kIid, timer.OutVoid()),
               results::kNoInterface);
@@ -497,6 +507,45 @@ TEST(TimerFactory, OwnPoolTimerReleasedInsideItsOwnTask) {
   manager->Release();
   EXPECT_EQ(task.refs(), 0u);
   EXPECT_EQ(locator.outstanding(), 0u);
+  EXPECT_EQ(LiveObjects::Count(), live_before);
+}
+
+// A wait of many milliseconds sleeps in two steps and wakes a worker of the
+// own pool on the way: a task Set meanwhile for an earlier time still runs
+// first, neither run starts early, and nothing of the wake-ups outlives the
+// timer.
+TEST(TimerFactory, AnEarlierSetEndsALongWaitAndNoRunStartsEarly) {
+  const std::uint32_t live_before = LiveObjects::Count();
+  std::atomic<std::uint64_t> late_started{0};
+  std::atomic<std::uint64_t> early_started{0};
+  TestTask late([&] { late_started.store(platform::MonotonicNanoseconds()); });
+  TestTask early([&] { early_started.store(platform::MonotonicNanoseconds()); });
+  {
+    testing::ThreadServicesLocator locator;
+    ThreadManager* manager = testing::StartManager(locator, 16);
+    InterfacePtr<ITimer> timer = MakeOwnPoolTimer(&locator);
+    ASSERT_TRUE(timer);
+    const std::uint64_t late_set = platform::MonotonicNanoseconds();
+    ASSERT_EQ(timer->Set(&late, 300), results::kOk);
+    // Well inside the first of the long wait's two sleeps.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::uint64_t early_set = platform::MonotonicNanoseconds();
+    ASSERT_EQ(timer->Set(&early, 30), results::kOk);
+    ASSERT_TRUE(Eventually([&] { return late.ended() == 1 && early.ended() == 1; }));
+    EXPECT_GE(early_started.load(), early_set + 30 * 1000000ull);
+    EXPECT_GE(late_started.load(), late_set + 300 * 1000000ull);
+    EXPECT_LT(early_started.load(), late_started.load());
+    // Released in the middle of a long wait's first sleep.
+    ASSERT_EQ(timer->Set(&late, 60000), results::kOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    timer.reset();
+    locator.manager = nullptr;
+    manager->Release();
+    EXPECT_EQ(locator.outstanding(), 0u);
+  }
+  EXPECT_EQ(late.refs(), 0u);
+  EXPECT_EQ(early.refs(), 0u);
+  EXPECT_EQ(late.ended(), 1);
   EXPECT_EQ(LiveObjects::Count(), live_before);
 }
 
