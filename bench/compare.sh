@@ -5,6 +5,11 @@
 #
 #   bench/compare.sh [FILTER]      only rows whose path contains FILTER
 #
+# Each pair runs REPS times (default 3), ours and the peer's repetitions
+# interleaved at random, and the table gives the medians: a single run of a
+# pair swings with the order of the two in the process (the second finds the
+# heap the first left) and with whatever else the machine does.
+#
 # Each row of `rows` below names a benchmark binary, the benchmark (regex) of
 # ours, the benchmark of the peer, and the figure compared: `time` (real time
 # per iteration), `rate:COUNTER` (a throughput counter; the ratio is peer /
@@ -13,6 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 filter="${1:-}"
+reps="${REPS:-3}"
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" >/dev/null
@@ -87,12 +93,16 @@ for row in "${rows[@]}"; do
   [ -x "$bin/$binary" ] || { echo "compare.sh: $binary is not built" >&2; continue; }
   file="$out/$(echo "$path" | tr -c 'a-zA-Z0-9' '_').json"
   "$bin/$binary" --benchmark_filter="^(${ours})\$|^(${peer})\$" \
+    --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
     --benchmark_format=json --benchmark_out="$file" --benchmark_out_format=json >/dev/null
   printf '%s\t%s\t%s\t%s\t%s\n' "$path" "$ours" "$peer" "$figure" "$file"
 done | python3 -c '
 import json, re, sys
 def pick(bench, name, figure):
-    rows = [b for b in bench if re.fullmatch(name, b["name"]) and b.get("run_type") != "aggregate"]
+    rows = [b for b in bench if re.fullmatch(name, b["run_name"])
+            and b.get("aggregate_name", "median") == "median"]
+    medians = [b for b in rows if b.get("run_type") == "aggregate"]
+    rows = medians or rows
     if not rows: return None
     b = rows[0]
     if figure == "time":
