@@ -183,16 +183,25 @@ std::uint32_t CopyName(const std::string& text, char* buffer, std::uint32_t* siz
   return kErrorSuccess;
 }
 
+// Runs `read` on the node of the open `key` if the key holds `access`,
+// under its store's read lock.
+template <class Read>
+std::uint32_t ReadKey(RegistryKey key, std::uint32_t access, Read&& read) {
+  Target target;
+  if (const std::uint32_t error = TargetOf(key, 0, target)) return error;
+  if (!(target.access & access)) return kErrorAccessDenied;
+  return target.store->Read([&](const RegistryNode& root) -> std::uint32_t {
+    const RegistryNode* node = Resolve(root, target);
+    if (!node) return kErrorKeyDeleted;
+    return read(node);
+  });
+}
+
 std::uint32_t QueryValue(RegistryKey key, const std::u16string& name, bool narrow,
                          std::uint32_t* type, std::uint8_t* data, std::uint32_t* data_size) {
   if (data && !data_size) return kErrorInvalidParameter;
   if (!detail::IsValidValueName(name)) return kErrorInvalidParameter;
-  Target target;
-  if (const std::uint32_t error = TargetOf(key, 0, target)) return error;
-  if (!(target.access & kKeyQueryValue)) return kErrorAccessDenied;
-  return target.store->Read([&](const RegistryNode& root) -> std::uint32_t {
-    const RegistryNode* node = Resolve(root, target);
-    if (!node) return kErrorKeyDeleted;
+  return ReadKey(key, kKeyQueryValue, [&](const RegistryNode* node) -> std::uint32_t {
     const detail::RegistryValue* value = node->FindValue(name);
     if (!value) return kErrorFileNotFound;
     const std::vector<std::uint8_t> bytes =
@@ -295,12 +304,7 @@ std::uint32_t RegCloseKey(RegistryKey key) noexcept {
 std::uint32_t RegQueryInfoKeyA(RegistryKey key, RegistryKeyInfo* info) noexcept {
   return Run([&]() -> std::uint32_t {
     if (!info) return kErrorInvalidParameter;
-    Target target;
-    if (const std::uint32_t error = TargetOf(key, 0, target)) return error;
-    if (!(target.access & kKeyQueryValue)) return kErrorAccessDenied;
-    return target.store->Read([&](const RegistryNode& root) -> std::uint32_t {
-      const RegistryNode* node = Resolve(root, target);
-      if (!node) return kErrorKeyDeleted;
+    return ReadKey(key, kKeyQueryValue, [&](const RegistryNode* node) -> std::uint32_t {
       RegistryKeyInfo result;
       result.sub_keys = static_cast<std::uint32_t>(node->subkey_count());
       for (std::size_t i = 0; i < node->subkey_count(); ++i) {
@@ -325,12 +329,7 @@ std::uint32_t RegEnumKeyExA(RegistryKey key, std::uint32_t index, char* name,
                             std::uint32_t* name_size) noexcept {
   return Run([&]() -> std::uint32_t {
     if (!name || !name_size) return kErrorInvalidParameter;
-    Target target;
-    if (const std::uint32_t error = TargetOf(key, 0, target)) return error;
-    if (!(target.access & kKeyEnumerateSubKeys)) return kErrorAccessDenied;
-    return target.store->Read([&](const RegistryNode& root) -> std::uint32_t {
-      const RegistryNode* node = Resolve(root, target);
-      if (!node) return kErrorKeyDeleted;
+    return ReadKey(key, kKeyEnumerateSubKeys, [&](const RegistryNode* node) -> std::uint32_t {
       if (index >= node->subkey_count()) return kErrorNoMoreItems;
       return CopyName(detail::Utf16ToNarrow(node->subkey(index).name()), name, name_size);
     });
@@ -342,12 +341,7 @@ std::uint32_t RegEnumValueA(RegistryKey key, std::uint32_t index, char* name,
                             std::uint32_t* data_size) noexcept {
   return Run([&]() -> std::uint32_t {
     if (!name || !name_size || (data && !data_size)) return kErrorInvalidParameter;
-    Target target;
-    if (const std::uint32_t error = TargetOf(key, 0, target)) return error;
-    if (!(target.access & kKeyQueryValue)) return kErrorAccessDenied;
-    return target.store->Read([&](const RegistryNode& root) -> std::uint32_t {
-      const RegistryNode* node = Resolve(root, target);
-      if (!node) return kErrorKeyDeleted;
+    return ReadKey(key, kKeyQueryValue, [&](const RegistryNode* node) -> std::uint32_t {
       if (index >= node->value_count()) return kErrorNoMoreItems;
       const detail::RegistryValue& value = node->value(index);
       const std::string narrow_name = detail::Utf16ToNarrow(value.name);
