@@ -287,7 +287,9 @@ result_t SharedFileSet::Write(std::span<const std::uint8_t> data, std::uint32_t 
     if (result_t r = backup.Create(backup_, kExclusive, file_flags::CreateAlways, file_flags::Normal);
         Failed(r)) {
       Trace(__LINE__, "Couldn't create/open bak file", &backup_, r);
-      return r;
+      // A reader that found the main file taken reads the backup for a
+      // moment: the set is busy, and nothing of it has changed yet.
+      return r == results::kSharingViolation ? results::kLocked : r;
     }
     if (result_t r = WriteAll(backup, old); Failed(r)) {
       Trace(__LINE__, "Couldn't write data to bak file", &backup_, r);

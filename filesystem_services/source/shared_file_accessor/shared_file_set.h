@@ -46,7 +46,8 @@ class SharedFileSet {
   // Replaces the data when the stored version is `expected_version` (any
   // version when there is no main file; the new file then has version 1).
   // 0x8000005b for another version, 0x8000004f while another writer holds
-  // the set or its lock is younger than the timeout.
+  // the set or its lock is younger than the timeout, or while a reader holds
+  // the main file or the backup for a moment.
   result_t Write(std::span<const std::uint8_t> data, std::uint32_t expected_version);
 
  private:

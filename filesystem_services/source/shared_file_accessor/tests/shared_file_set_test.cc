@@ -142,6 +142,33 @@ TEST_F(SharedFileSetTest, ALiveWritersLockHoldsAndReadsGoOn) {
   lock.Close();
 }
 
+// A reader holds the main file, or the backup it fell back on, for a
+// moment: a write meanwhile finds the set busy, changes nothing, and the
+// next write after the read goes through.
+TEST_F(SharedFileSetTest, AWriteDuringAReadFindsTheSetBusyAndChangesNothing) {
+  for (const char* held : {"", ".bak"}) {
+    SCOPED_TRACE(held);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    auto set = Set();
+    ASSERT_EQ(set.Write(Data("v1"), 0), results::kOk);
+    ASSERT_EQ(set.Write(Data("v2"), 1), results::kOk);
+    const Bytes main_before = FileBytes(main_), backup_before = FileBytes(main_ + ".bak");
+    const std::string path = main_ + held;
+    FileHandle reader;
+    ASSERT_EQ(reader.Create(std::u16string(path.begin(), path.end()),
+                            file_flags::ReadAccess | file_flags::ShareRead,
+                            file_flags::OpenExisting, file_flags::Normal),
+              results::kOk);
+    EXPECT_EQ(set.Write(Data("v3"), 2), results::kLocked);
+    EXPECT_EQ(FileBytes(main_), main_before);
+    EXPECT_EQ(FileBytes(main_ + ".bak"), backup_before);
+    EXPECT_FALSE(fs::exists(main_ + ".new"));
+    reader.Close();
+    EXPECT_EQ(set.Write(Data("v3"), 2), results::kOk);
+  }
+}
+
 // A writer killed at each of its steps leaves a set that reads whole, and
 // writes on, once its lock has grown stale; the same for the writer of a
 // file's first version, which has no backup to fall back on.
