@@ -46,12 +46,12 @@ class ByteReader {
     value = begin_[at_++];
     return true;
   }
-  bool ReadLe16(std::uint16_t& value) noexcept { return ReadLe(value); }
-  bool ReadLe32(std::uint32_t& value) noexcept { return ReadLe(value); }
-  bool ReadLe64(std::uint64_t& value) noexcept { return ReadLe(value); }
-  bool ReadBe16(std::uint16_t& value) noexcept { return ReadBe(value); }
-  bool ReadBe32(std::uint32_t& value) noexcept { return ReadBe(value); }
-  bool ReadBe64(std::uint64_t& value) noexcept { return ReadBe(value); }
+  bool ReadLe16(std::uint16_t& value) noexcept { return ReadAs<false>(value); }
+  bool ReadLe32(std::uint32_t& value) noexcept { return ReadAs<false>(value); }
+  bool ReadLe64(std::uint64_t& value) noexcept { return ReadAs<false>(value); }
+  bool ReadBe16(std::uint16_t& value) noexcept { return ReadAs<true>(value); }
+  bool ReadBe32(std::uint32_t& value) noexcept { return ReadAs<true>(value); }
+  bool ReadBe64(std::uint64_t& value) noexcept { return ReadAs<true>(value); }
 
   // The next `count` bytes, as a view into the range or copied out.
   bool ReadBytes(std::size_t count, std::span<const std::uint8_t>& view) noexcept;
@@ -84,17 +84,10 @@ class ByteReader {
     }
     return value;
   }
-  template <class T>
-  bool ReadLe(T& value) noexcept {
+  template <bool kBigEndian, class T>
+  bool ReadAs(T& value) noexcept {
     if (!Has(sizeof(T))) return false;
-    value = Load<T>(begin_ + at_, false);
-    at_ += sizeof(T);
-    return true;
-  }
-  template <class T>
-  bool ReadBe(T& value) noexcept {
-    if (!Has(sizeof(T))) return false;
-    value = Load<T>(begin_ + at_, true);
+    value = Load<T>(begin_ + at_, kBigEndian);
     at_ += sizeof(T);
     return true;
   }
