@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 #include "system_info/principals/domain_principal_iterator.h"
 #include "system_info/principals/local_principal_iterator.h"
 #include "system_info/principals/principal.h"
@@ -17,7 +17,7 @@ constexpr int kComputerNameLine = 70;
 std::u16string ShortComputerName() {
   const std::string_view full = services::trace::ComputerName();
   std::u16string name;
-  if (!platform::Utf8ToUtf16(full.substr(0, full.find('.')), name))
+  if (!Utf8ToUtf16(full.substr(0, full.find('.')), name))
     ThrowIfFailedAt(results::kPlatformUnspecified, kComputerNameLine);
   return name;
 }

@@ -1,11 +1,11 @@
-#include "data_storage/storage_node/wide_utf8.h"
+#include "zun/rtl/wide_utf8.h"
 
 #include <new>
 
 #include "zun/rtl/text_conversion.h"
 #include "zun/rtl/utf8.h"
 
-namespace zun::data_storage {
+namespace zun {
 namespace {
 
 bool IsContinuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -96,4 +96,4 @@ void Utf8ToWideLenient(std::string_view text, wstring_t& out) {
   out.swap(result);
 }
 
-}  // namespace zun::data_storage
+}  // namespace zun

@@ -1,4 +1,5 @@
-// UTF-16 framework text to and from the UTF-8 that storage documents hold.
+// UTF-16 framework strings to and from UTF-8 text, as storage documents and
+// certificates hold it.
 #pragma once
 
 #include <string_view>
@@ -6,7 +7,7 @@
 #include "zun/rtl/result.h"
 #include "zun/rtl/string.h"
 
-namespace zun::data_storage {
+namespace zun {
 
 // Appends the UTF-8 form of `text`: a surrogate pair becomes one 4-byte
 // sequence, an unpaired surrogate its own 3-byte form (so it comes back as
@@ -25,4 +26,4 @@ result_t Utf8ToWide(std::string_view text, wstring_t& out) noexcept;
 // skipped. Throws BadAllocation when memory runs out.
 void Utf8ToWideLenient(std::string_view text, wstring_t& out);
 
-}  // namespace zun::data_storage
+}  // namespace zun
