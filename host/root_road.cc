@@ -11,7 +11,7 @@
 #include "zun/system/root_locator.h"
 #include "zun/system/threads.h"
 #include "zun/system/timer.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 #include "zun/system/trace_channels.h"
 
 namespace zunhost {

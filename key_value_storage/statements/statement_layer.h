@@ -24,7 +24,7 @@
 #include "key_value_storage/statements/statement_texts.h"
 #include "platform/sync/critical_section.h"
 #include "zun/rtl/bytes.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::data_storage {
 

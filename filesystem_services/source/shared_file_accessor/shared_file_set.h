@@ -20,7 +20,7 @@
 
 #include "zun/rtl/fs/file_handle.h"
 #include "zun/rtl/result.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::filesystem_services {
 

@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "zun/rtl/object.h"
-#include "zun/system/sync/spin_lock.h"
+#include "zun/rtl/spin_lock.h"
 
 namespace zun {
 

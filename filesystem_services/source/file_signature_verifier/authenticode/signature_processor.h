@@ -29,7 +29,7 @@
 #include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/iobject.h"
 #include "zun/rtl/result.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::filesystem_services::authenticode {
 

@@ -17,7 +17,7 @@
 #include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/iobject.h"
 #include "zun/rtl/result.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 #include "filesystem_services/source/file_signature_verifier/verification/signed_data_fields.h"
 
 namespace zun::filesystem_services::authenticode {

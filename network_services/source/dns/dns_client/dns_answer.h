@@ -16,7 +16,7 @@
 #include "network_services/source/dns/dns_client/dns_name.h"
 #include "network_services/source/dns/dns_client/dns_query.h"
 #include "zun/rtl/string.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::network_services::dns {
 

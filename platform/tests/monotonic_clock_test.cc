@@ -1,10 +1,10 @@
-#include "zun/source/system/timer/monotonic_clock.h"
+#include "platform/time/monotonic_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-namespace zun::services {
+namespace zun::platform {
 namespace {
 
 // A 32-bit millisecond tick count, as the clock sees one without a 64-bit
@@ -64,4 +64,4 @@ TEST(MonotonicClock, ProcessClockCountsMillisecondsForwards) {
 }
 
 }  // namespace
-}  // namespace zun::services
+}  // namespace zun::platform

@@ -14,7 +14,7 @@
 
 #include "platform/sync/critical_section.h"
 
-namespace zun::services {
+namespace zun::platform {
 
 class TickSource {
  public:
@@ -66,4 +66,4 @@ class MonotonicClock {
   std::uint64_t offset_ = 0;
 };
 
-}  // namespace zun::services
+}  // namespace zun::platform

@@ -1,10 +1,10 @@
-#include "zun/source/system/timer/monotonic_clock.h"
+#include "platform/time/monotonic_clock.h"
 
 #include <limits>
 
 #include "platform/time/tick_count.h"
 
-namespace zun::services {
+namespace zun::platform {
 namespace {
 
 constexpr std::int64_t kTicksPerMillisecond = 10000;
@@ -46,4 +46,4 @@ std::uint64_t MonotonicClock::NowNanoseconds() noexcept {
   return offset_ * kNanosecondsPerUnit + ns;
 }
 
-}  // namespace zun::services
+}  // namespace zun::platform

@@ -1,4 +1,4 @@
-#include "zun/source/system/trace/computer_name.h"
+#include "platform/host_name/computer_name.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,13 +7,13 @@
 
 #include "platform/host_name/host_name.h"
 
-namespace zun::services::trace {
+namespace zun::platform {
 namespace {
 
 std::string LookUp() noexcept {
   std::string name;
-  if (platform::GetFullyQualifiedHostName(name)) return name;
-  if (platform::GetHostName(name)) return name;
+  if (GetFullyQualifiedHostName(name)) return name;
+  if (GetHostName(name)) return name;
   return "unknown";
 }
 
@@ -40,4 +40,4 @@ std::string_view ComputerName() noexcept {
   return {name.text, name.size};
 }
 
-}  // namespace zun::services::trace
+}  // namespace zun::platform::trace

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-namespace zun::services::trace {
+namespace zun::platform {
 
 std::string_view ComputerName() noexcept;
 
-}  // namespace zun::services::trace
+}  // namespace zun::platform::trace
