@@ -17,6 +17,7 @@
 #   expired-latets.p7 expired.crt stamped at 2021 by tsa-late.crt (by the root,
 #                     valid 2024-2025 only)
 #   expired-md5ts.p7  expired.crt stamped by tsa.crt over MD5
+#   expired-md5tsa.p7 expired.crt stamped by tsa-md5.crt (md5WithRSA by the root)
 # Weak algorithms (refused) and their older kin that stay accepted:
 #   weak-all.p7       weak-leaf.crt (RSA-512, md5WithRSA) under weak-int.crt
 #                     (RSA-1024, md5WithRSA by the root), image digest MD5
@@ -130,6 +131,7 @@ issue foreign foreign "/C=DE/O=Elsewhere/CN=Foreign Signer" ext_signer
 issue root tsa-late "/C=DE/O=Trust Test/CN=Late TSA" ext_tsa 20240101000000Z 20251231235959Z
 bits=1024 md=md5 issue root weak-int "/C=DE/O=Trust Test/CN=Weak Intermediate" ext_ca
 bits=512 md=md5 issue weakint weak-leaf "/C=DE/O=Trust Test/CN=Weak Signer" ext_signer
+md=md5 issue root tsa-md5 "/C=DE/O=Trust Test/CN=MD5 Signed TSA" ext_tsa
 md=md5 issue int md5-leaf "/C=DE/O=Trust Test/CN=MD5 Signed Signer" ext_signer
 bits=512 issue int rsa512-leaf "/C=DE/O=Trust Test/CN=RSA-512 Signer" ext_signer
 bits=512 issue root int512 "/C=DE/O=Trust Test/CN=RSA-512 Intermediate" ext_ca
@@ -149,6 +151,7 @@ openssl req -x509 -new -key tsa-self.key -out tsa-self.crt -days 9000 \
 
 cat tsa.crt root.crt > tsa-chain.pem
 cat tsa-late.crt root.crt > tsa-late-chain.pem
+cat tsa-md5.crt root.crt > tsa-md5-chain.pem
 for leaf in signer expired revoked server md5-leaf rsa512-leaf; do
   cat "$leaf.crt" intermediate.crt > "$leaf-chain.pem"
 done
@@ -180,6 +183,7 @@ sign revoked revoked
 sign server wrong-usage
 sign foreign foreign
 sign expired expired-latets -TSA-certs tsa-late-chain.pem -TSA-key tsa-late.key -TSA-time "$tsa_time"
+sign expired expired-md5tsa -TSA-certs tsa-md5-chain.pem -TSA-key tsa-md5.key -TSA-time "$tsa_time"
 osslsigncode add -h md5 "${tsa[@]}" -in expired-nots.exe -out expired-md5ts.exe >/dev/null
 osslsigncode extract-signature -in expired-md5ts.exe -out expired-md5ts.p7 >/dev/null
 sign weak-leaf weak-all -h md5

@@ -299,6 +299,15 @@ TEST_F(VerifySignedDataTest, Md5TimestampDoesNotSaveAnExpiredSigner) {
   EXPECT_NE(Lines().find("timestamp digest MD5 is refused"), std::string::npos) << Lines();
 }
 
+TEST_F(VerifySignedDataTest, Md5SignedAuthorityDoesNotSaveAnExpiredSigner) {
+  EXPECT_EQ(Verify(Signature("expired-md5tsa")), 1) << Lines();
+  EXPECT_EQ(results_.flags, 0x11u);
+  EXPECT_EQ(results_.signingTime, 0u);
+  EXPECT_NE(Lines().find("timestamp chain refused, certificate 0 of the chain: signed md5WithRSAEncryption"),
+            std::string::npos)
+      << Lines();
+}
+
 TEST_F(VerifySignedDataTest, TimestampAuthorityMustBeValidWhenItStamped) {
   // Its certificate is valid 2024-2025; it stamped at 2021-06-01.
   EXPECT_EQ(Verify(Signature("expired-latets")), 1) << Lines();
