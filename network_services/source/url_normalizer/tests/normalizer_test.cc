@@ -118,6 +118,33 @@ TEST_F(Normalizer, NormalizesBothForms) {
             "http://b\xC3\xBC" "cher.example/a b/c");
 }
 
+// The user-friendly form decodes an "xn--" label only where the text shown
+// names the same host: read again, it must give the technical form of the
+// URL it came from.
+TEST_F(Normalizer, UserFriendlyHostNamesTheUrlsOwnHost) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://xn--bcher-kva.de/", "http://b\xC3\xBC" "cher.de"},
+      {"http://XN--BCHER-KVA.de/", "http://b\xC3\xBC" "cher.de"},
+      // "paypal\uFF0Ecom": the full-width stop would read as a second label.
+      {"http://xn--paypalcom-b854c/login", "http://xn--paypalcom-b854c/login"},
+      {"http://xn--ab-r13a/", "http://xn--ab-r13a"},  // U+3002
+      {"http://xn--ab-213n/", "http://xn--ab-213n"},  // U+FF61
+      // Only the label that would show another host keeps its form.
+      {"http://xn--bcher-kva.xn--paypalcom-b854c.de/",
+       "http://b\xC3\xBC" "cher.xn--paypalcom-b854c.de"},
+      // Decoded to plain "abc", which is another host.
+      {"http://xn--abc-.de/", "http://xn--abc-.de"},
+      // "b\u00DCcher": case folded, it names xn--bcher-kva.
+      {"http://xn--bcher-2pa.de/", "http://xn--bcher-2pa.de"},
+  };
+  for (const auto& [in, friendly] : cases) {
+    SCOPED_TRACE(in);
+    const std::string shown = Normalize(in, kUserFriendly);
+    EXPECT_EQ(shown, friendly);
+    EXPECT_EQ(Normalize(shown), Normalize(in));
+  }
+}
+
 TEST_F(Normalizer, FirstInterfaceIsTheSecondWithDefaultOptions) {
   const std::string url = "Proto://u:p@Host:81/Path/?Query#Frag";
   const UrlBytes input{url.data(), static_cast<std::uint32_t>(url.size())};
