@@ -202,6 +202,20 @@ TEST_F(Normalizer, AnswersTheDocumentedFailures) {
   EXPECT_TRUE(Traced("network_services::url_normalizer::UrlNormalizer::Normalize"
                      "urlStorage.IsUrlValid returned false"));
 
+  // Without its user "a.:M:@08" would read as the host "a." and a port.
+  for (const char* url : {"a.:M:@08", "a.:M:@%30%38/p", "s:u:p@99999999999?q"}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(Normalize(url), Code(results::kUnexpected) + ":");
+    EXPECT_EQ(Normalize(url, kUserFriendly), Code(results::kUnexpected) + ":");
+  }
+  EXPECT_TRUE(Traced("network_services::url_normalizer::UrlNormalizer::Normalize"
+                     "the host would read as a port"));
+  // An IPv4 number, a port or a kept user leaves nothing to misread.
+  EXPECT_EQ(Normalize("s:u:p@8"), "s:0.0.0.8");
+  EXPECT_EQ(Normalize("s:u:p@08:80"), "s:08:80");
+  EXPECT_EQ(Normalize("a.:M:@08", kTechnical, url_options::kDefault | url_options::kKeepUserName),
+            "a.:m:@08");
+
   EXPECT_EQ(Normalize("a_b://h/", kTechnical, url_options::kKeepScheme),
             Code(results::kUnspecified) + ":");
   EXPECT_TRUE(Traced("URL scheme is invalid"));
