@@ -242,6 +242,23 @@ TEST_F(Normalizer, RefusesMalformedInputAndLeavesTheOutput) {
     EXPECT_EQ(out.view(), "untouched");
   }
 
+  // A NUL in a host is refused in every form, as DNS refuses it in a name.
+  using namespace std::string_literals;
+  for (const std::string& url : {"http://b\xC3\xBC\0cher.de/p"s, "http://a\0b:80/"s, "a\0b"s,
+                                 "http://u@h\0/"s}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(Normalize(url), Code(results::kInvalidArgument) + ":");
+    EXPECT_EQ(Normalize(url, kUserFriendly), Code(results::kInvalidArgument) + ":");
+  }
+  EXPECT_TRUE(Traced("URL host holds a NUL"));
+  const std::u16string nul_host = u"http://b\u00fc\0cher.de/p"s;
+  const UrlText16 wide{nul_host.data(), nul_host.data() + nul_host.size()};
+  wstring_t friendly(u"untouched");
+  EXPECT_EQ(third_->TransformToUserFriendly16(0, 0, 0, &wide, &friendly), results::kInvalidArgument);
+  EXPECT_TRUE(friendly.empty());
+  // "%00" is never decoded, so it stays an escape.
+  EXPECT_EQ(Normalize("http://a%00b/"), "http://a%00b");
+
   // A four-byte character arrives as one pair and leaves as four escapes.
   EXPECT_EQ(Normalize("http://h/\xF0\x9F\x98\x80"), "http://h/%F0%9F%98%80");
 }
