@@ -137,6 +137,7 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps,
       allocator->Free(bytes);
     }
   }
+  FormatRegistryRoad(root, steps);
   if (descriptor) XmlRoad(root, steps, descriptor);
   if (descriptor) JsonRoad(module, root, steps, descriptor);
   if (descriptor) RegistryRoad(root, steps, descriptor);
