@@ -24,7 +24,7 @@
 #include "zun/rtl/exception_boundary.h"
 #include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/string.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::format_recognizer {
 
