@@ -138,6 +138,10 @@ inline sqlite3_int64 safe_sqlite3_last_insert_rowid(sqlite3* connection) noexcep
 inline int safe_sqlite3_changes(sqlite3* connection) noexcept {
   return detail::Value<&detail::Table::sqlite3_changes>(connection);
 }
+// Non-zero while no transaction is open on the connection.
+inline int safe_sqlite3_get_autocommit(sqlite3* connection) noexcept {
+  return detail::Value<&detail::Table::sqlite3_get_autocommit>(connection);
+}
 // From the database "main" of `source` to "main" of `destination`.
 inline sqlite3_backup* safe_sqlite3_backup_init(sqlite3* destination, sqlite3* source) noexcept {
   return detail::Value<&detail::Table::sqlite3_backup_init>(destination, "main", source, "main");

@@ -1,5 +1,5 @@
 // The key/value storage's way to SQLite: its connection, its lock, the
-// twelve statements it keeps (statement_texts.h), and the steps that turn
+// thirteen statements it keeps (statement_texts.h), and the steps that turn
 // every SQLite status into success or a thrown exception with a result code
 // and a trace line at level 300 (SQLite's own texts, no component tag).
 //

@@ -25,11 +25,12 @@ void* EntryAt(std::size_t index) {
 }
 
 TEST(SqliteBindingTest, EveryEntryHoldsTheFunctionOfItsName) {
-  ASSERT_EQ(kFunctionCount, 45u);
+  ASSERT_EQ(kFunctionCount, 46u);
   EXPECT_STREQ(FunctionName(0), "sqlite3_soft_heap_limit");
   EXPECT_STREQ(FunctionName(43), "sqlite3_unlock_notify");
   EXPECT_STREQ(FunctionName(44), "sqlite3_threadsafe");
-  EXPECT_EQ(FunctionName(45), nullptr);
+  EXPECT_STREQ(FunctionName(45), "sqlite3_get_autocommit");
+  EXPECT_EQ(FunctionName(46), nullptr);
   // Debian's build has every one, unlock notification included.
   EXPECT_EQ(FilledCount(), kFunctionCount);
   platform::ModuleHolder library;
