@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "key_value_storage/sqlite_binding/safe_sqlite3.h"
+#include "platform/sqlite/safe_sqlite3.h"
 #include "key_value_storage/statements/sqlite_holders.h"
 #include "key_value_storage/statements/statement_texts.h"
 #include "platform/sync/critical_section.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 
 namespace zun::platform::trust_detail {
 

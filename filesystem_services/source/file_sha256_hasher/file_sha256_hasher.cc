@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "filesystem_services/source/file_signature_verifier/support/stream_reads.h"
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 #include "zun/file_signature/hash_value.h"
 #include "zun/rtl/static_factory.h"
 

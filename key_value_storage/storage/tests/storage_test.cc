@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "key_value_storage/sqlite_binding/binding_testing.h"
+#include "platform/sqlite/binding_testing.h"
 #include "key_value_storage/storage/key_value_storage.h"
 #include "key_value_storage/storage/record_limits.h"
 #include "key_value_storage/testing/kv_testing.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "key_value_storage/sqlite_binding/binding_testing.h"
+#include "platform/sqlite/binding_testing.h"
 #include "persistent_queue/queue/tests/queue_testing.h"
 
 namespace zun::persistent_queue::testing {

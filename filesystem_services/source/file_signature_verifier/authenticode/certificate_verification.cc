@@ -12,7 +12,7 @@
 #include "filesystem_services/source/file_signature_verifier/support/crypt_trace.h"
 #include "filesystem_services/source/file_signature_verifier/support/hex_text.h"
 #include "platform/check/internal_check.h"
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 #include "platform/errors/last_error.h"
 #include "platform/time/file_time.h"
 #include "platform/trust/cert_revocation.h"

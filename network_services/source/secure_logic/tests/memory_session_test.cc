@@ -2,7 +2,7 @@
 // the close, client certificates and the cipher modes.
 #include <gtest/gtest.h>
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 #include "network_services/source/secure_logic/tests/secure_harness_support.h"
 #include "zun/rtl/internal_check.h"
 

@@ -10,7 +10,7 @@
 #include "filesystem_services/source/file_signature_verifier/testing/der.h"
 #include "filesystem_services/source/file_signature_verifier/testing/hex_bytes.h"
 #include "filesystem_services/source/file_signature_verifier/testing/signing_fixture.h"
-#include "network_services/source/openssl_binding/binding_testing.h"
+#include "platform/openssl/binding_testing.h"
 #include "zun/rtl/testing/test_services.h"
 
 namespace zun::filesystem_services::authenticode {

@@ -35,8 +35,8 @@
 
 #include <cstddef>
 
-#include "network_services/source/openssl_binding/adapters.h"
-#include "network_services/source/openssl_binding/openssl_headers.h"
+#include "platform/openssl/adapters.h"
+#include "platform/openssl/openssl_headers.h"
 
 namespace zun::openssl {
 
@@ -50,11 +50,11 @@ using AbsentFunction = void (*)();
 #define ZUN_OPENSSL_ABSENT(name) AbsentFunction name;
 
 struct CryptoFunctions {
-#include "network_services/source/openssl_binding/crypto_functions.inc"
+#include "platform/openssl/crypto_functions.inc"
 };
 
 struct SslFunctions {
-#include "network_services/source/openssl_binding/ssl_functions.inc"
+#include "platform/openssl/ssl_functions.inc"
 };
 
 #undef ZUN_OPENSSL_FUNCTION

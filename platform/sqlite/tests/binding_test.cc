@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "key_value_storage/sqlite_binding/binding_testing.h"
-#include "key_value_storage/sqlite_binding/forwarders.h"
-#include "key_value_storage/sqlite_binding/safe_sqlite3.h"
-#include "key_value_storage/sqlite_binding/sqlite_functions.h"
-#include "key_value_storage/sqlite_binding/sqlite_library.h"
+#include "platform/sqlite/binding_testing.h"
+#include "platform/sqlite/forwarders.h"
+#include "platform/sqlite/safe_sqlite3.h"
+#include "platform/sqlite/sqlite_functions.h"
+#include "platform/sqlite/sqlite_library.h"
 #include "platform/module/module_holder.h"
 
 namespace zun::sqlite {

@@ -1,12 +1,12 @@
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "network_services/source/openssl_binding/binding_testing.h"
-#include "network_services/source/openssl_binding/forwarders.h"
+#include "platform/openssl/binding_testing.h"
+#include "platform/openssl/forwarders.h"
 
 namespace zun::openssl {
 namespace {

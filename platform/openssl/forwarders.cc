@@ -1,6 +1,6 @@
-#include "network_services/source/openssl_binding/forwarders.h"
+#include "platform/openssl/forwarders.h"
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 
 namespace zun::openssl {
 

@@ -1,13 +1,13 @@
 // The tables, what each entry is, and their loading at module load.
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "network_services/source/openssl_binding/binding_testing.h"
-#include "network_services/source/openssl_binding/forwarders.h"
-#include "network_services/source/openssl_binding/stubs.h"
+#include "platform/openssl/binding_testing.h"
+#include "platform/openssl/forwarders.h"
+#include "platform/openssl/stubs.h"
 #include "platform/check/internal_check.h"
 #include "platform/module/library_beside.h"
 #include "platform/module/module_file.h"
@@ -27,10 +27,10 @@ namespace {
 #define ZUN_OPENSSL_ABSENT(name) &Stub<AbsentFunction>::Call,
 
 constexpr CryptoFunctions kEmptyCrypto = {
-#include "network_services/source/openssl_binding/crypto_functions.inc"
+#include "platform/openssl/crypto_functions.inc"
 };
 constexpr SslFunctions kEmptySsl = {
-#include "network_services/source/openssl_binding/ssl_functions.inc"
+#include "platform/openssl/ssl_functions.inc"
 };
 
 #undef ZUN_OPENSSL_FUNCTION
@@ -69,14 +69,14 @@ struct Row {
 #define ZUN_TABLE CryptoFunctions
 #define ZUN_TABLE_OBJECT g_crypto
 constexpr Row kCryptoRows[] = {
-#include "network_services/source/openssl_binding/crypto_functions.inc"
+#include "platform/openssl/crypto_functions.inc"
 };
 #undef ZUN_TABLE
 #undef ZUN_TABLE_OBJECT
 #define ZUN_TABLE SslFunctions
 #define ZUN_TABLE_OBJECT g_ssl
 constexpr Row kSslRows[] = {
-#include "network_services/source/openssl_binding/ssl_functions.inc"
+#include "platform/openssl/ssl_functions.inc"
 };
 #undef ZUN_TABLE
 #undef ZUN_TABLE_OBJECT
@@ -100,10 +100,10 @@ static_assert(sizeof(SslFunctions) == kSslCount * sizeof(AbsentFunction));
 #define ZUN_OPENSSL_ADAPTED(name, ...) {__FILE__, __LINE__},
 #define ZUN_OPENSSL_ABSENT(name) {__FILE__, __LINE__},
 constinit platform::CheckSite g_crypto_sites[] = {
-#include "network_services/source/openssl_binding/crypto_functions.inc"
+#include "platform/openssl/crypto_functions.inc"
 };
 constinit platform::CheckSite g_ssl_sites[] = {
-#include "network_services/source/openssl_binding/ssl_functions.inc"
+#include "platform/openssl/ssl_functions.inc"
 };
 #undef ZUN_OPENSSL_FUNCTION
 #undef ZUN_OPENSSL_FAILING

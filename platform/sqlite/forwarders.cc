@@ -1,6 +1,6 @@
-#include "key_value_storage/sqlite_binding/forwarders.h"
+#include "platform/sqlite/forwarders.h"
 
-#include "key_value_storage/sqlite_binding/sqlite_functions.h"
+#include "platform/sqlite/sqlite_functions.h"
 
 namespace zun::sqlite {
 

@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "key_value_storage/sqlite_binding/forwarders.h"
-#include "key_value_storage/sqlite_binding/sqlite_functions.h"
+#include "platform/sqlite/forwarders.h"
+#include "platform/sqlite/sqlite_functions.h"
 
 namespace zun::safe_sqlite3 {
 

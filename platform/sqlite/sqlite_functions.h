@@ -37,7 +37,7 @@ inline constexpr const char* kLibraryName = "libsqlite3.so.0";
 
 #define ZUN_SQLITE_FUNCTION(name) decltype(&::name) name = nullptr;
 struct SqliteFunctionTable {
-#include "key_value_storage/sqlite_binding/sqlite_functions.inc"
+#include "platform/sqlite/sqlite_functions.inc"
 };
 #undef ZUN_SQLITE_FUNCTION
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "network_services/source/openssl_binding/openssl_headers.h"
+#include "platform/openssl/openssl_headers.h"
 
 namespace zun::openssl::adapters {
 

@@ -9,7 +9,7 @@
 // while nothing else calls OpenSSL.
 #pragma once
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 
 namespace zun::openssl::testing {
 

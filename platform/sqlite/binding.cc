@@ -2,9 +2,9 @@
 #include <iterator>
 #include <string>
 
-#include "key_value_storage/sqlite_binding/safe_sqlite3.h"
-#include "key_value_storage/sqlite_binding/sqlite_functions.h"
-#include "key_value_storage/sqlite_binding/sqlite_library.h"
+#include "platform/sqlite/safe_sqlite3.h"
+#include "platform/sqlite/sqlite_functions.h"
+#include "platform/sqlite/sqlite_library.h"
 #include "platform/check/internal_check.h"
 #include "platform/module/function_table.h"
 #include "platform/module/library_beside.h"
@@ -21,7 +21,7 @@ namespace {
 
 #define ZUN_SQLITE_FUNCTION(name) #name,
 constexpr const char* kNames[] = {
-#include "key_value_storage/sqlite_binding/sqlite_functions.inc"
+#include "platform/sqlite/sqlite_functions.inc"
 };
 #undef ZUN_SQLITE_FUNCTION
 

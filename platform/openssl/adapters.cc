@@ -1,6 +1,6 @@
-#include "network_services/source/openssl_binding/adapters.h"
+#include "platform/openssl/adapters.h"
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 
 namespace zun::openssl::adapters {
 namespace {

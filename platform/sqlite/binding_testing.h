@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "key_value_storage/sqlite_binding/sqlite_functions.h"
+#include "platform/sqlite/sqlite_functions.h"
 
 namespace zun::sqlite::testing {
 
