@@ -177,7 +177,7 @@ TEST_F(ProfileEnumeratorTest, TheProfileDirectoryReadsAsText) {
   Variant wide = Variant::Of<variant_tags::kWideString>(wstring_t());
   ASSERT_EQ(alice->GetValue("ProfileImagePath", &wide, nullptr), results::kOk);
   ASSERT_EQ(wide.tag(), variant_tags::kWideString);
-  EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(wide.Value<variant_tags::kWideString>()->view())),
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(wide.Value<variant_tags::kWideString>()->view())),
             home);
   Variant narrow = Variant::Of<variant_tags::kString>(string_t());
   ASSERT_EQ(alice->GetValue("ProfileImagePath", &narrow, nullptr), results::kOk);
