@@ -334,6 +334,14 @@ using FieldAddress = std::conditional_t<kWrite, const void*, void*>;
 template <bool kWrite>
 result_t DescriptorWalker::FieldAt(WalkContext& ctx, FieldAddress<kWrite> address,
                                    const FieldDescriptor& row) {
+  // The field the pointer at `address` names, with `flag` taken off its row.
+  auto follow = [&](std::uint32_t flag) {
+    FieldDescriptor copy = row;
+    copy.flags &= ~flag;
+    const FieldAddress<kWrite> target = *static_cast<const FieldAddress<kWrite>*>(address);
+    if (!target) return results::kInvalidArgument;
+    return FieldAt<kWrite>(ctx, target, copy);
+  };
   bool container_excluded = false;
   if (row.value_operations) {
     result_t r;
@@ -345,13 +353,7 @@ result_t DescriptorWalker::FieldAt(WalkContext& ctx, FieldAddress<kWrite> addres
     if (r != results::kNotImplemented) return r;
     container_excluded = (row.flags & kStaticType) && (row.flags & kContainer);
   }
-  if (row.flags & kIndirect) {
-    FieldDescriptor copy = row;
-    copy.flags &= ~kIndirect;
-    const FieldAddress<kWrite> target = *static_cast<const FieldAddress<kWrite>*>(address);
-    if (!target) return results::kInvalidArgument;
-    return FieldAt<kWrite>(ctx, target, copy);
-  }
+  if (row.flags & kIndirect) return follow(kIndirect);
   if ((row.flags & (kContainer | kFixedArray)) && row.type != type_codes::kByte &&
       !container_excluded) {
     if (!row.container) return results::kInvalidType;
@@ -405,13 +407,7 @@ result_t DescriptorWalker::FieldAt(WalkContext& ctx, FieldAddress<kWrite> addres
       return now ? FieldAt<kWrite>(ctx, address, copy) : results::kOk;
     }
   }
-  if (row.flags & kPointer) {
-    FieldDescriptor copy = row;
-    copy.flags &= ~kPointer;
-    const FieldAddress<kWrite> target = *static_cast<const FieldAddress<kWrite>*>(address);
-    if (!target) return results::kInvalidArgument;
-    return FieldAt<kWrite>(ctx, target, copy);
-  }
+  if (row.flags & kPointer) return follow(kPointer);
   if constexpr (kWrite) {
     return WriteByKind(ctx, address, row);
   } else {
