@@ -13,6 +13,21 @@ namespace {
 using namespace asn1;
 namespace tags = variant_tags;
 
+constexpr AlgorithmStep kDigestAlgorithm{
+    "issuerInfo.Next()", "no SignerInfo::digestAlgorithm field", "SignerInfo::digestAlgorithm",
+    "ParseDigestHashAlgorithmString(hashAlgStr, result.digestAlgorithmSignerInfo)",
+    ParseDigestHashAlgorithmString};
+constexpr AlgorithmStep kEncryptionAlgorithm{
+    "issuerInfo.Next()", "no SignerInfo::digestEncryptionAlgorithm field",
+    "SignerInfo::digestEncryptionAlgorithm",
+    "ParseDigestEncryptionAlgorithmString(encAlgStr, result.digestEncryptionAlgorithm)",
+    ParseDigestEncryptionAlgorithmString};
+constexpr AlgorithmStep kCounterSignatureAlgorithm{
+    "counterSignatureContent.Next()", "no CounterSignature::digestAlgorithm field",
+    "CounterSignature::DigestAlgorithmIdentifier",
+    "ParseDigestHashAlgorithmString(algStr, result.counterSignatureDigestAlgorithmSignedData)",
+    ParseDigestHashAlgorithmString};
+
 constexpr OidSequenceSteps kUnauthenticatedAttributeSteps = {
     "attribute.GetChildren(objectItems)",
     "objectItems.IsType(asn1::tag_class::Universal, asn1::universal_tag::ObjectIdentifier)",
@@ -131,13 +146,8 @@ result_t AuthenticodeProcessor::ParseSignerInfos(ITracer* tracer, const Asn1Read
     return r;
 
   // A token's digest algorithm comes from its digestAlgorithms.
-  if (result_t r = ReadAlgorithm(
-          tracer, info,
-          {"issuerInfo.Next()", "no SignerInfo::digestAlgorithm field", mode,
-           "SignerInfo::digestAlgorithm",
-           "ParseDigestHashAlgorithmString(hashAlgStr, result.digestAlgorithmSignerInfo)"},
-          ParseDigestHashAlgorithmString,
-          timestamp_mode ? nullptr : &fields.digestAlgorithmSignerInfo);
+  if (result_t r = ReadAlgorithm(tracer, info, kDigestAlgorithm, mode,
+                                 timestamp_mode ? nullptr : &fields.digestAlgorithmSignerInfo);
       Failed(r))
     return r;
 
@@ -157,13 +167,8 @@ result_t AuthenticodeProcessor::ParseSignerInfos(ITracer* tracer, const Asn1Read
           r, "no SignerInfo::authenticatedAttributes field", mode);
     ReadSignedAttributes(attributes, timestamp_mode ? fields.timestampSignerAttributes
                                                     : fields.signerAttributes);
-    if (result_t r = ReadAlgorithm(
-            tracer, info,
-            {"issuerInfo.Next()", "no SignerInfo::digestEncryptionAlgorithm field", mode,
-             "SignerInfo::digestEncryptionAlgorithm",
-             "ParseDigestEncryptionAlgorithmString(encAlgStr, result.digestEncryptionAlgorithm)"},
-            ParseDigestEncryptionAlgorithmString,
-            timestamp_mode ? nullptr : &fields.digestEncryptionAlgorithm);
+    if (result_t r = ReadAlgorithm(tracer, info, kEncryptionAlgorithm, mode,
+                                   timestamp_mode ? nullptr : &fields.digestEncryptionAlgorithm);
         Failed(r))
       return r;
   }
@@ -256,13 +261,7 @@ result_t AuthenticodeProcessor::ParseCounterSignature(ITracer* tracer, const Asn
       Failed(r))
     return r;
 
-  if (result_t r = ReadAlgorithm(tracer, content,
-                                 {"counterSignatureContent.Next()",
-                                  "no CounterSignature::digestAlgorithm field", {},
-                                  "CounterSignature::DigestAlgorithmIdentifier",
-                                  "ParseDigestHashAlgorithmString(algStr, "
-                                  "result.counterSignatureDigestAlgorithmSignedData)"},
-                                 ParseDigestHashAlgorithmString,
+  if (result_t r = ReadAlgorithm(tracer, content, kCounterSignatureAlgorithm, {},
                                  &fields.counterSignatureDigestAlgorithmSignedData);
       Failed(r))
     return r;
