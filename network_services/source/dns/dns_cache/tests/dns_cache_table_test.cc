@@ -112,11 +112,14 @@ TEST(DnsCacheTable, HitNearItsExpiryIsJudgedByTheExactClock) {
 
 TEST(DnsCacheTable, SystemCoarseClockIsNeverAheadNorTooFarBehind) {
   const CacheClock& clock = SystemCacheClock();
+  // Bracketed by exact readings, so that a pause between the reads cannot
+  // make it fail.
   for (int i = 0; i < 1000; ++i) {
+    const std::uint64_t before = clock.Now();
     const std::uint64_t coarse = clock.CoarseNow();
-    const std::uint64_t now = clock.Now();
-    ASSERT_LE(coarse, now);
-    ASSERT_LE(now - coarse, CacheClock::kCoarseLag);
+    const std::uint64_t after = clock.Now();
+    ASSERT_LE(coarse, after);
+    ASSERT_GE(coarse + CacheClock::kCoarseLag, before);
   }
 }
 
