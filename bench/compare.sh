@@ -167,6 +167,15 @@ for line in sys.stdin:
     path, ours, peer, figure, like, apart, load, files = line.rstrip("\n").split("\t")
     bench = [b for f in files.split(",") for b in json.load(open(f))["benchmarks"]]
     state = "busy" if float(load) >= cpus / 2 else "quiet"
+    # Counts of inputs a side refuses (refused_*), beside the like-for-like
+    # note, with the count of inputs timed (urls).
+    counts = next((b for b in bench if re.fullmatch(ours, b["run_name"])
+                   and any(k.startswith("refused_") for k in b)), None)
+    if counts:
+        refused = ", ".join(k[len("refused_"):] + " " + str(int(counts[k]))
+                            for k in sorted(counts) if k.startswith("refused_"))
+        timed = counts.get("urls", 0)
+        like += f" (refused of the corpus: {refused}; {timed:.0f} timed)"
     a, b = pick(bench, ours, figure), pick(bench, peer, figure)
     sa = show(*a) if a else "-"
     sb = show(*b) if b else "-"
