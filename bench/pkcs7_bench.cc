@@ -2,6 +2,13 @@
 // SignedDataFields, against OpenSSL reading the same bytes with d2i_PKCS7 and
 // finding the signer with PKCS7_get0_signers. The signature comes from the
 // signing fixture (osslsigncode over a mingw-built PE32+ image).
+//
+// ParseSignedData keeps the certificates as byte ranges, where d2i_PKCS7
+// decodes every one: BM_ParseSignedDataAndCertificates (the row compared)
+// also parses each certificate to its issuer and serial number texts. It
+// still leaves out what d2i_X509 decodes beyond those (validity, subject,
+// public key, extensions), which the verifier reads only for the chain it
+// builds.
 #include <benchmark/benchmark.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
@@ -41,6 +48,29 @@ void BM_ParseSignedData(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ParseSignedData);
+
+void BM_ParseSignedDataAndCertificates(benchmark::State& state) {
+  const auto& bytes = Signature();
+  if (bytes.empty()) return state.SkipWithError(testing::MissingSigningTools().c_str());
+  std::size_t certificates = 0;
+  for (auto _ : state) {
+    SignedDataFields fields;
+    fields.parseFlags = parse_flags::kAll;
+    if (AuthenticodeProcessor::ParseSignedData(bytes, nullptr, fields, false) != 0)
+      return state.SkipWithError("ParseSignedData failed");
+    for (const ByteView certificate : fields.certificates) {
+      zun::wstring_t issuer, serial;
+      if (AuthenticodeProcessor::ParseCertificate(certificate, issuer, nullptr, serial) != 0)
+        return state.SkipWithError("ParseCertificate failed");
+      benchmark::DoNotOptimize(issuer.data());
+      benchmark::DoNotOptimize(serial.data());
+    }
+    certificates = fields.certificates.size();
+  }
+  state.counters["certificates"] = static_cast<double>(certificates);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ParseSignedDataAndCertificates);
 
 void BM_OpensslD2iPkcs7(benchmark::State& state) {
   const auto& bytes = Signature();

@@ -1,10 +1,11 @@
-// ThreadPool1 against boost::asio::thread_pool and oneTBB (task_arena with
-// task_group, whose waiting producer runs tasks too, and task_arena's
-// enqueue, whose tasks all go to its workers), eight workers each:
-// throughput of empty tasks and of 1 us tasks from 1 and from 8 producer
-// threads (a batch of 1,000 tasks per producer and iteration, then a wait
-// until all have run), and the latency from submitting one task to its start
-// on an idle pool.
+// ThreadPool1 against boost::asio::thread_pool and oneTBB (task_arena's
+// enqueue, whose tasks all go to its workers as a ThreadPool1's do; and, as
+// a reference only, task_group, whose waiting producer runs most of its own
+// tasks without a hand-off), eight workers each: throughput of empty tasks
+// and of 1 us tasks from 1 and from 8 producer threads (a batch of 1,000
+// tasks per producer and iteration, then a wait until that producer's tasks
+// have run), and the latency from submitting one task to its start on an
+// idle pool.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,17 +69,6 @@ std::unique_ptr<boost::asio::thread_pool> g_asio;
 std::unique_ptr<oneapi::tbb::task_arena> g_arena;
 #endif
 
-// A task with its own reference count (one per producer, so producers do
-// not share a counter).
-class SpinTask final : public zun::testing::StackObject<zun::ITask> {
- public:
-  explicit SpinTask(std::int64_t ns) : ns_(ns) {}
-  void Run(void*) override { Work(ns_); }
-
- private:
-  std::int64_t ns_;
-};
-
 // Counts tasks still to run; the producer sleeps until it reaches 0.
 class Outstanding {
  public:
@@ -97,6 +87,21 @@ class Outstanding {
   std::atomic<int> count_{0};
 };
 
+// A task with its own reference count and its producer's count of tasks
+// still to run (one of each per producer, so producers share neither).
+class SpinTask final : public zun::testing::StackObject<zun::ITask> {
+ public:
+  SpinTask(std::int64_t ns, Outstanding& outstanding) : ns_(ns), outstanding_(outstanding) {}
+  void Run(void*) override {
+    Work(ns_);
+    outstanding_.Done();
+  }
+
+ private:
+  std::int64_t ns_;
+  Outstanding& outstanding_;
+};
+
 void SetUpZun(const benchmark::State&) { g_zun = std::make_unique<ZunPool>(); }
 void TearDownZun(const benchmark::State&) { g_zun.reset(); }
 void SetUpAsio(const benchmark::State&) {
@@ -107,23 +112,25 @@ void TearDownAsio(const benchmark::State&) {
   g_asio.reset();
 }
 
+// Each producer waits for its own tasks only, as with the peers (the
+// pool's WaitForAllTasks would wait for every producer's).
 void BM_ThreadPool1Throughput(benchmark::State& state) {
-  SpinTask task(state.range(0));
+  Outstanding outstanding;
+  SpinTask task(state.range(0), outstanding);
   zun::IThreadPool1* pool = g_zun->pool();
   for (auto _ : state) {
+    outstanding.Add(kBatch);
     for (int i = 0; i < kBatch; ++i) pool->AddTask(&task, 0);
-    pool->WaitForAllTasks();
+    outstanding.Wait();
   }
+  // The pool lets go of the task after its last run returns.
+  while (task.refs() != 0) std::this_thread::yield();
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-// One count for all producers, as WaitForAllTasks waits for every
-// producer's tasks.
-Outstanding g_asio_outstanding;
-
 void BM_AsioThroughput(benchmark::State& state) {
   const std::int64_t ns = state.range(0);
-  Outstanding& outstanding = g_asio_outstanding;
+  Outstanding outstanding;
   for (auto _ : state) {
     outstanding.Add(kBatch);
     for (int i = 0; i < kBatch; ++i) {
@@ -144,9 +151,10 @@ void SetUpTbb(const benchmark::State&) {
 }
 void TearDownTbb(const benchmark::State&) { g_arena.reset(); }
 
-// The producer enters the arena to submit and to wait, and (as TBB does)
-// helps to run the group's tasks while it waits; each producer waits for
-// its own group only.
+// A reference, not a like-for-like peer: the producer enters the arena to
+// submit and to wait, and (as TBB does) runs most of the group's tasks
+// itself while it waits, with no hand-off to a worker; each producer waits
+// for its own group only.
 void BM_TbbThroughput(benchmark::State& state) {
   const std::int64_t ns = state.range(0);
   oneapi::tbb::task_group group;

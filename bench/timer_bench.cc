@@ -1,8 +1,9 @@
 // The timer against boost::asio::steady_timer: the cost of a Set and a
-// Cancel of one task (100,000 pairs), and how late 1,000 timers fire that are
-// all due within the same 100 ms (mean, 99th percentile, worst and least
-// lateness, in microseconds, as counters; a negative least is a run that
-// started early).
+// Cancel of one task (100,000 pairs), and how late timers fire, 1,000 per
+// iteration all due within the same 100 ms (mean, 99th percentile, worst and
+// least lateness over every timer of every iteration, in microseconds, as
+// counters; a negative least is a run that started early). Both sides stamp
+// a timer's due time just before arming it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,9 +81,9 @@ BENCHMARK(BM_AsioSteadyTimerSetCancel)->Iterations(kPairs);
 // Lateness of each run against its due time, in microseconds.
 class Lateness {
  public:
-  // Room for every sample: a reallocation under the lock would hold up
-  // every run that falls due meanwhile.
-  Lateness() { samples_.reserve(kTimers); }
+  // Room for every sample of the run: a reallocation under the lock would
+  // hold up every run that falls due meanwhile.
+  explicit Lateness(std::size_t samples) { samples_.reserve(samples); }
   void Add(Clock::time_point due) {
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - due).count();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -121,10 +122,14 @@ class DueTask final : public zun::testing::StackObject<zun::ITask> {
   Lateness* lateness = nullptr;
 };
 
+constexpr int kLatenessIterations = 3;
+
 void BM_TimerLateness(benchmark::State& state) {
   ZunTimer zun;
+  Lateness lateness(static_cast<std::size_t>(kTimers) * kLatenessIterations);
+  std::size_t expected = 0;
   for (auto _ : state) {
-    Lateness lateness;
+    expected += kTimers;
     std::vector<DueTask> tasks(kTimers);
     const auto start = Clock::now();
     for (int i = 0; i < kTimers; ++i) {
@@ -135,40 +140,44 @@ void BM_TimerLateness(benchmark::State& state) {
       tasks[i].due = Clock::now() + ms;
       zun.timer()->Set(&tasks[i], static_cast<zun::duration_t>(ms.count()));
     }
-    while (lateness.size() < kTimers) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (lateness.size() < expected) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    lateness.Report(state);
     // Every run has handed its task back before the tasks go.
     for (auto& task : tasks) zun.timer()->CancelAndWait(&task);
   }
+  lateness.Report(state);
 }
-BENCHMARK(BM_TimerLateness)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimerLateness)
+    ->Iterations(kLatenessIterations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // `whole_ms`: each delay cut to whole milliseconds, as the timer takes
 // them, so that ten timers fall due together, as in BM_TimerLateness.
 void AsioSteadyTimerLateness(benchmark::State& state, bool whole_ms) {
+  Lateness lateness(static_cast<std::size_t>(kTimers) * kLatenessIterations);
   for (auto _ : state) {
     boost::asio::io_context io;
-    Lateness lateness;
     std::vector<std::unique_ptr<boost::asio::steady_timer>> timers;
     const auto start = Clock::now();
     for (int i = 0; i < kTimers; ++i) {
       const auto delay = whole_ms ? std::chrono::duration_cast<std::chrono::milliseconds>(DelayOf(i))
                                   : DelayOf(i);
+      timers.push_back(std::make_unique<boost::asio::steady_timer>(io));
       const auto due = Clock::now() + delay;
-      timers.push_back(std::make_unique<boost::asio::steady_timer>(io, due));
+      timers.back()->expires_at(due);
       timers.back()->async_wait(
           [&lateness, due](const boost::system::error_code&) { lateness.Add(due); });
     }
     io.run();
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    lateness.Report(state);
   }
+  lateness.Report(state);
 }
 
 void BM_AsioSteadyTimerLateness(benchmark::State& state) { AsioSteadyTimerLateness(state, false); }
 BENCHMARK(BM_AsioSteadyTimerLateness)
-    ->Iterations(3)
+    ->Iterations(kLatenessIterations)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -176,7 +185,7 @@ void BM_AsioSteadyTimerLatenessWholeMs(benchmark::State& state) {
   AsioSteadyTimerLateness(state, true);
 }
 BENCHMARK(BM_AsioSteadyTimerLatenessWholeMs)
-    ->Iterations(3)
+    ->Iterations(kLatenessIterations)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

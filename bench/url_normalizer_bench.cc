@@ -3,6 +3,10 @@
 // mixed length (IDN hosts, escapes, dot segments, queries). Each iteration
 // normalizes the next URL of the corpus; the normalizer's counter
 // allocs_per_url counts the blocks one request takes from its allocator.
+// uriparser refuses raw UTF-8, where it does only a failed parse: the
+// `/accepted` runs (the like-for-like ones) take only the URLs that both
+// sides accept, the normalizer in both forms; the counters refused_ours and
+// refused_peer count the corpus's URLs each side refuses.
 #include <benchmark/benchmark.h>
 #include <uriparser/Uri.h>
 
@@ -43,30 +47,87 @@ const std::vector<std::string>& Corpus() {
   return corpus;
 }
 
-void Normalize(benchmark::State& state, std::uint32_t mode) {
+class Normalizer {
+ public:
+  Normalizer() {
+    IObjectFactory* factory = nullptr;
+    network_services::url_normalizer::GetUrlNormalizerFactory(class_ids::kUrlNormalizer, &factory);
+    factory->CreateInstance(&services, IUrlNormalizer::kIid,
+                            reinterpret_cast<void**>(&normalizer));
+  }
+  ~Normalizer() { normalizer->Release(); }
+  result_t Normalize(const std::string& url, std::uint32_t mode, string_t* out) {
+    const UrlBytes input{url.data(), static_cast<std::uint32_t>(url.size())};
+    return normalizer->Normalize(&input, &mode, out);
+  }
+
   zun::testing::TestLocator services;
-  IObjectFactory* factory = nullptr;
-  network_services::url_normalizer::GetUrlNormalizerFactory(class_ids::kUrlNormalizer, &factory);
   IUrlNormalizer* normalizer = nullptr;
-  factory->CreateInstance(&services, IUrlNormalizer::kIid, reinterpret_cast<void**>(&normalizer));
-  const auto& corpus = Corpus();
+};
+
+bool PeerAccepts(const std::string& url) {
+  UriUriA uri;
+  const char* error = nullptr;
+  if (uriParseSingleUriExA(&uri, url.data(), url.data() + url.size(), &error) != URI_SUCCESS)
+    return false;
+  uriFreeUriMembersA(&uri);
+  return true;
+}
+
+struct Refusals {
+  int ours = 0;
+  int peer = 0;
+};
+
+// The URLs that uriparser parses and the normalizer takes in both forms.
+const std::vector<std::string>& Accepted(Refusals* refusals = nullptr) {
+  static Refusals counted;
+  static const std::vector<std::string> accepted = [] {
+    Normalizer normalizer;
+    string_t out;
+    std::vector<std::string> urls;
+    for (const std::string& url : Corpus()) {
+      const bool ours = Succeeded(normalizer.Normalize(url, url_modes::kTechnical, &out)) &&
+                        Succeeded(normalizer.Normalize(url, url_modes::kUserFriendly, &out));
+      const bool peer = PeerAccepts(url);
+      counted.ours += !ours;
+      counted.peer += !peer;
+      if (ours && peer) urls.push_back(url);
+    }
+    return urls;
+  }();
+  if (refusals) *refusals = counted;
+  return accepted;
+}
+
+const std::vector<std::string>& Urls(const benchmark::State& state) {
+  return state.range(0) ? Accepted() : Corpus();
+}
+
+void CountRefusals(benchmark::State& state) {
+  Refusals refusals;
+  Accepted(&refusals);
+  state.counters["refused_ours"] = refusals.ours;
+  state.counters["refused_peer"] = refusals.peer;
+  state.counters["urls"] = static_cast<double>(Urls(state).size());
+}
+
+void Normalize(benchmark::State& state, std::uint32_t mode) {
+  Normalizer normalizer;
+  const auto& corpus = Urls(state);
   string_t out;
   out.reserve(4096);
   std::size_t i = 0;
   for (auto _ : state) {
     const std::string& url = corpus[i++ % corpus.size()];
-    const UrlBytes input{url.data(), static_cast<std::uint32_t>(url.size())};
-    benchmark::DoNotOptimize(normalizer->Normalize(&input, &mode, &out));
+    benchmark::DoNotOptimize(normalizer.Normalize(url, mode, &out));
   }
   // One pass over the corpus, counting the blocks taken.
-  const int before = services.allocator.allocations();
-  for (const std::string& url : corpus) {
-    const UrlBytes input{url.data(), static_cast<std::uint32_t>(url.size())};
-    normalizer->Normalize(&input, &mode, &out);
-  }
+  const int before = normalizer.services.allocator.allocations();
+  for (const std::string& url : corpus) normalizer.Normalize(url, mode, &out);
   state.counters["allocs_per_url"] =
-      static_cast<double>(services.allocator.allocations() - before) / corpus.size();
-  normalizer->Release();
+      static_cast<double>(normalizer.services.allocator.allocations() - before) / corpus.size();
+  CountRefusals(state);
 }
 
 void BM_UrlNormalizeTechnical(benchmark::State& state) { Normalize(state, url_modes::kTechnical); }
@@ -75,7 +136,7 @@ void BM_UrlNormalizeUserFriendly(benchmark::State& state) {
 }
 
 void BM_UriparserNormalize(benchmark::State& state) {
-  const auto& corpus = Corpus();
+  const auto& corpus = Urls(state);
   std::string out(4096, '\0');
   std::size_t i = 0;
   for (auto _ : state) {
@@ -90,10 +151,13 @@ void BM_UriparserNormalize(benchmark::State& state) {
       uriFreeUriMembersA(&uri);
     }
   }
+  CountRefusals(state);
 }
 
-BENCHMARK(BM_UrlNormalizeTechnical);
-BENCHMARK(BM_UrlNormalizeUserFriendly);
-BENCHMARK(BM_UriparserNormalize);
+// 0: the whole corpus; 1: the URLs both sides accept.
+#define URL_BENCH(name) BENCHMARK(name)->ArgName("accepted")->Arg(0)->Arg(1)
+URL_BENCH(BM_UrlNormalizeTechnical);
+URL_BENCH(BM_UrlNormalizeUserFriendly);
+URL_BENCH(BM_UriparserNormalize);
 
 }  // namespace

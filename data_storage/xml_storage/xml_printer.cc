@@ -1,5 +1,6 @@
 #include "data_storage/xml_storage/xml_printer.h"
 
+#include <array>
 #include <vector>
 
 #include <tinyxml.h>
@@ -11,7 +12,7 @@ constexpr char kIndent[] = "    ";
 constexpr char kLineBreak[] = "\r\n";
 
 void Indent(std::size_t depth, std::string& out) {
-  for (std::size_t i = 0; i < depth; ++i) out += kIndent;
+  out.append(depth * (sizeof kIndent - 1), ' ');
 }
 
 // An element whose one child is a plain text keeps it on its own line.
@@ -83,7 +84,21 @@ void Leaf(const TiXmlNode& node, std::size_t depth, bool simple, std::string& ou
 
 void AppendEscaped(const std::string& text, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : text) {
+  // Characters that stand for themselves: runs of them are appended whole.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x100; ++c) plain[c] = true;
+    for (const unsigned char c : {'&', '<', '>', '"', '\''}) plain[c] = false;
+    return plain;
+  }();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    const char* const run = p;
+    while (p != end && kPlain[static_cast<unsigned char>(*p)]) ++p;
+    out.append(run, p);
+    if (p == end) return;
+    const char c = *p++;
     switch (c) {
       case '&':
         out += "&amp;";
@@ -100,15 +115,11 @@ void AppendEscaped(const std::string& text, std::string& out) {
       case '\'':
         out += "&apos;";
         break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "&#x";
-          out += kHex[static_cast<unsigned char>(c) >> 4];
-          out += kHex[c & 0xF];
-          out += ';';
-        } else {
-          out += c;
-        }
+      default: {
+        const char code[] = {'&', '#', 'x', kHex[static_cast<unsigned char>(c) >> 4],
+                             kHex[c & 0xF], ';'};
+        out.append(code, sizeof code);
+      }
     }
   }
 }

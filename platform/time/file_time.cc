@@ -25,4 +25,10 @@ std::uint64_t GetSystemTimeAsFileTime() noexcept {
   return FileTimeFromUnixTime(now.tv_sec, static_cast<std::uint32_t>(now.tv_nsec));
 }
 
+std::uint64_t GetCoarseSystemTimeAsFileTime() noexcept {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return FileTimeFromUnixTime(now.tv_sec, static_cast<std::uint32_t>(now.tv_nsec));
+}
+
 }  // namespace zun::platform

@@ -16,4 +16,9 @@ std::uint64_t FileTimeFromUnixTime(std::int64_t seconds, std::uint32_t nanosecon
 // The current system time (CLOCK_REALTIME) as a file time.
 std::uint64_t GetSystemTimeAsFileTime() noexcept;
 
+// The system time of the kernel's last tick (CLOCK_REALTIME_COARSE) as a file
+// time: cheaper to read, never ahead of GetSystemTimeAsFileTime and behind it
+// by at most a tick or so.
+std::uint64_t GetCoarseSystemTimeAsFileTime() noexcept;
+
 }  // namespace zun::platform

@@ -10,6 +10,7 @@
 
 #include "data_storage/storage_node/file_replace.h"
 #include "data_storage/storage_node/tests/memory_io.h"
+#include "data_storage/xml_storage/xml_printer.h"
 #include "data_storage/xml_storage/xml_storage_factory.h"
 #include "platform/thread/thread_id.h"
 #include "zun/rtl/testing/test_services.h"
@@ -134,6 +135,28 @@ TEST_F(XmlStorageTest, LayoutIsByteExact) {
   Node read_list;
   ASSERT_EQ(again->GetNode("list", read_list.Out()), results::kOk);
   EXPECT_EQ(Wide(read_list.get(), ""), u"tab\there");
+}
+
+// Escapes at either end, next to each other and between plain runs; bytes
+// of 0x80 and above stand for themselves.
+TEST(XmlPrinterTest, AppendEscapedEscapesEveryMarkupByteAndControlCharacter) {
+  const struct {
+    std::string text, escaped;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"&", "&amp;"},
+      {"<>", "&lt;&gt;"},
+      {"'a\"", "&apos;a&quot;"},
+      {std::string("\x01x\x1f", 3), "&#x01;x&#x1F;"},
+      {std::string("a\0b", 3), "a&#x00;b"},
+      {"caf\xC3\xA9 & tea\r\n", "caf\xC3\xA9 &amp; tea&#x0D;&#x0A;"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "prefix:";
+    AppendEscaped(c.text, out);
+    EXPECT_EQ(out, "prefix:" + c.escaped) << c.text;
+  }
 }
 
 TEST_F(XmlStorageTest, NamesThatDoNotBeginWithALetterGetAPrefix) {

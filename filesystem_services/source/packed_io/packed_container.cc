@@ -1,8 +1,9 @@
 #include "filesystem_services/source/packed_io/packed_container.h"
 
-#include <array>
 #include <cstring>
 #include <new>
+
+#include <zlib.h>
 
 #include "zun/rtl/byte_reader.h"
 #include "zun/rtl/file_flags.h"
@@ -13,31 +14,6 @@ namespace zun::filesystem_services::packed {
 namespace {
 
 constexpr std::uint32_t kReadChunk = 16384;
-
-std::uint32_t LoadLe32(const std::uint8_t* p) noexcept {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// Sixteen tables of the reflected polynomial: the standard byte table and its
-// shifts, so the loop takes sixteen bytes a step with the same result as one
-// at a time.
-constexpr std::size_t kCrcSlices = 16;
-using CrcTables = std::array<std::array<std::uint32_t, 256>, kCrcSlices>;
-
-constexpr CrcTables MakeCrcTables() {
-  CrcTables t{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[0][i] = c;
-  }
-  for (std::uint32_t i = 0; i < 256; ++i)
-    for (std::size_t k = 1; k < kCrcSlices; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-  return t;
-}
-
-constexpr CrcTables kCrc = MakeCrcTables();
 
 // The decoder's input: data bytes and 16-bit control words share one stream.
 class BitStream {
@@ -78,25 +54,19 @@ class BitStream {
 
 }  // namespace
 
+// zlib's crc32 is the same reflected polynomial in a braided form, faster than
+// a table per byte slice; it takes lengths of up to 4 GiB - 1 a call.
 std::uint32_t ComputeCrc32(const std::uint8_t* bytes, std::size_t length) noexcept {
   if (!bytes) return 0;
-  std::uint32_t c = 0xFFFFFFFFu;
-  while (length >= 16) {
-    const std::uint32_t w0 = c ^ LoadLe32(bytes);
-    const std::uint32_t w1 = LoadLe32(bytes + 4);
-    const std::uint32_t w2 = LoadLe32(bytes + 8);
-    const std::uint32_t w3 = LoadLe32(bytes + 12);
-    c = kCrc[15][w0 & 0xFF] ^ kCrc[14][(w0 >> 8) & 0xFF] ^ kCrc[13][(w0 >> 16) & 0xFF] ^
-        kCrc[12][w0 >> 24] ^ kCrc[11][w1 & 0xFF] ^ kCrc[10][(w1 >> 8) & 0xFF] ^
-        kCrc[9][(w1 >> 16) & 0xFF] ^ kCrc[8][w1 >> 24] ^ kCrc[7][w2 & 0xFF] ^
-        kCrc[6][(w2 >> 8) & 0xFF] ^ kCrc[5][(w2 >> 16) & 0xFF] ^ kCrc[4][w2 >> 24] ^
-        kCrc[3][w3 & 0xFF] ^ kCrc[2][(w3 >> 8) & 0xFF] ^ kCrc[1][(w3 >> 16) & 0xFF] ^
-        kCrc[0][w3 >> 24];
-    bytes += 16;
-    length -= 16;
+  constexpr std::size_t kStep = std::size_t{1} << 30;
+  uLong c = crc32(0, Z_NULL, 0);
+  while (length > 0) {
+    const std::size_t n = length < kStep ? length : kStep;
+    c = crc32(c, bytes, static_cast<uInt>(n));
+    bytes += n;
+    length -= n;
   }
-  while (length--) c = kCrc[0][(c ^ *bytes++) & 0xFF] ^ (c >> 8);
-  return ~c;
+  return static_cast<std::uint32_t>(c);
 }
 
 std::optional<std::size_t> DecodePackedStream(std::span<const std::uint8_t> packed,

@@ -8,6 +8,9 @@ namespace {
 class SystemClock final : public CacheClock {
  public:
   std::uint64_t Now() const noexcept override { return platform::GetSystemTimeAsFileTime(); }
+  std::uint64_t CoarseNow() const noexcept override {
+    return platform::GetCoarseSystemTimeAsFileTime();
+  }
 };
 
 constinit const SystemClock kSystemClock;

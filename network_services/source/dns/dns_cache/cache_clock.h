@@ -8,13 +8,19 @@ namespace zun::network_services::dns {
 
 class CacheClock {
  public:
+  // How far CoarseNow may be behind Now: one second, far more than a tick.
+  static constexpr std::uint64_t kCoarseLag = 10'000'000;
+
   virtual std::uint64_t Now() const noexcept = 0;
+  // A cheaper reading, at most kCoarseLag behind Now and never ahead of it:
+  // enough to tell that an entry lives well beyond this moment.
+  virtual std::uint64_t CoarseNow() const noexcept { return Now(); }
 
  protected:
   ~CacheClock() = default;
 };
 
-// CLOCK_REALTIME as a file time.
+// CLOCK_REALTIME as a file time; CLOCK_REALTIME_COARSE as the coarse one.
 const CacheClock& SystemCacheClock() noexcept;
 
 }  // namespace zun::network_services::dns

@@ -126,11 +126,14 @@ result_t DnsCacheTable<Key, Result>::FindEntryOrInsertTemporary(
   const Probe probe = ProbeOf(name.view(), convert);
   Shard& shard = ShardOf(probe.hash);
   {
-    // The clock is read before the lock, to keep the readers' hold short.
-    const std::uint64_t now = clock_.Now();
+    // The coarse clock is read before the lock, to keep the readers' hold
+    // short; only an entry that may expire within its lag needs the exact
+    // time.
+    const std::uint64_t coarse = clock_.CoarseNow();
     std::shared_lock read(shard.lock);
     if (const Entry* e = Find(shard, probe)) {
-      const result_t r = Answer(*e, wanted, now, out);
+      const bool live = e->expiry > coarse && e->expiry - coarse > CacheClock::kCoarseLag;
+      const result_t r = Answer(*e, wanted, live ? coarse : clock_.Now(), out);
       if (r != kRearm) return r;
     }
   }

@@ -131,10 +131,16 @@ result_t CachedSourceImpl::Read(std::uint64_t position, CacheByteRange* range) n
   if (position >= file_size_) return results::kOk;
   std::uint8_t* const out = range->begin;
   std::uint64_t done = 0;
+  const std::uint64_t size = std::min<std::uint64_t>(requested, file_size_ - position);
+  read_out_ = out;
+  read_position_ = position;
+  read_size_ = size;
+  run_count_ = 0;
   const result_t result = EachPiece(
-      position, std::min<std::uint64_t>(requested, file_size_ - position), false,
+      position, size, false,
       [&](const std::uint8_t* data, std::uint64_t at, std::uint32_t piece) {
-        std::memcpy(out + at, data, piece);
+        if (!filled_in_place_) std::memcpy(out + at, data, piece);
+        filled_in_place_ = false;
       },
       [&](std::uint64_t from, std::uint64_t at, std::uint32_t piece) {
         ZUN_TRACE(tracer(), cache::kTraceVerbose)
@@ -151,6 +157,9 @@ result_t CachedSourceImpl::Read(std::uint64_t position, CacheByteRange* range) n
         return results::kOk;
       },
       &done);
+  read_out_ = nullptr;
+  run_count_ = 0;
+  filled_in_place_ = false;
   range->end = out + done;
   return result;
 }
@@ -318,7 +327,23 @@ result_t CachedSourceImpl::LoadSector(std::uint64_t sector, cache::SectorEntry& 
   ZUN_TRACE(tracer(), cache::kTraceVerbose)
       << "zun::CachedSourceImpl::GetSectorData@" << Hex(this) << ": load " << position;
   std::uint32_t got = 0;
-  if (result_t r = cache::ReadAt(*stream_, position, entry.block, sector_size_, &got); Failed(r)) {
+  if (read_out_ && sector >= run_first_ && sector - run_first_ < run_count_) {
+    // Read with the run: its bytes wait in the caller's buffer.
+    const std::uint64_t skip = (sector - run_first_) * sector_size_;
+    got = run_got_ > skip ? static_cast<std::uint32_t>(
+                                std::min<std::uint64_t>(sector_size_, run_got_ - skip))
+                          : 0;
+    std::memcpy(entry.block, read_out_ + (position - read_position_), got);
+    filled_in_place_ = got == sector_size_;
+  } else if (std::uint64_t count = 0; Succeeded(ReadRun(sector, &count, &got)) && count > 0) {
+    run_first_ = sector;
+    run_count_ = count;
+    run_got_ = got;
+    got = std::min(got, sector_size_);
+    std::memcpy(entry.block, read_out_ + (position - read_position_), got);
+    filled_in_place_ = got == sector_size_;
+  } else if (result_t r = cache::ReadAt(*stream_, position, entry.block, sector_size_, &got);
+             Failed(r)) {
     ZUN_TRACE_ERROR(tracer()) << "zun::CachedSourceImpl::GetSectorData@" << Hex(this)
                               << ": Cannot read sector from file. error=" << Hex(Code(r));
     return r;
@@ -333,6 +358,34 @@ result_t CachedSourceImpl::LoadSector(std::uint64_t sector, cache::SectorEntry& 
     std::memset(entry.block + got, 0, sector_size_ - got);
   }
   entry.flags &= static_cast<std::uint16_t>(~kSectorDirty);
+  return results::kOk;
+}
+
+result_t CachedSourceImpl::ReadRun(std::uint64_t sector, std::uint64_t* count,
+                                   std::uint32_t* got) noexcept {
+  *count = 0;
+  *got = 0;
+  if (!read_out_) return results::kOk;
+  // One stream call of at most 1 GiB.
+  const std::uint64_t most = std::max<std::uint64_t>(1, (std::uint64_t{1} << 30) / sector_size_);
+  const std::uint64_t end = read_position_ + read_size_;
+  std::uint64_t n = 0;
+  for (std::uint64_t s = sector; n < most; ++s, ++n) {
+    const std::uint64_t at = s * sector_size_;
+    if (at < read_position_ || at >= end || end - at < sector_size_) break;
+    // Sectors already cached (the first is being attached) or not in the
+    // stream end the run.
+    if ((s != sector && sectors_.Find(s)) || !IsInStream(s)) break;
+  }
+  if (n < 2) return results::kOk;
+  const std::uint64_t position = sector * sector_size_;
+  if (result_t r = cache::ReadAt(*stream_, position, read_out_ + (position - read_position_),
+                                 static_cast<std::uint32_t>(n * sector_size_), got);
+      Failed(r)) {
+    // Left to the sector's own read, which answers and traces the failure.
+    return r;
+  }
+  *count = n;
   return results::kOk;
 }
 

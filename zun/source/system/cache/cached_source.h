@@ -85,7 +85,15 @@ class CachedSourceImpl final : public ServiceObject<CachedSourceImpl, ICachedSou
   std::uint8_t* TakeNewBlock(bool always_private) noexcept;
   // Gives the block of an entry back to the system and the manager.
   void DiscardBlock(std::uint64_t sector) noexcept;
+  // Fills the block of `sector` from the stream. Within a Read, a sector the
+  // request covers whole that starts a run of such sectors missing from the
+  // cache has the whole run read in one stream call, into the caller's
+  // buffer where the run's bytes belong; the run's later sectors are then
+  // filled from there.
   result_t LoadSector(std::uint64_t sector, cache::SectorEntry& entry) noexcept;
+  // The run read ahead of `sector`, or 0 sectors when a single read is as
+  // good; `*got` bytes of it came.
+  result_t ReadRun(std::uint64_t sector, std::uint64_t* count, std::uint32_t* got) noexcept;
   result_t SaveSector(std::uint64_t sector, cache::SectorEntry& entry) noexcept;
   result_t FlushUnsafe() noexcept;
   bool IsInStream(std::uint64_t sector) const noexcept;
@@ -112,6 +120,16 @@ class CachedSourceImpl final : public ServiceObject<CachedSourceImpl, ICachedSou
   cache::SectorTable sectors_;
   // Set when the table could not take an entry; disables the direct fallback.
   bool broken_ = false;
+  // During a Read: the caller's buffer and the bytes it asks for.
+  std::uint8_t* read_out_ = nullptr;
+  std::uint64_t read_position_ = 0;
+  std::uint64_t read_size_ = 0;
+  // The run of sectors read ahead into read_out_, and the bytes that came.
+  std::uint64_t run_first_ = 0;
+  std::uint64_t run_count_ = 0;
+  std::uint32_t run_got_ = 0;
+  // The block last filled came from read_out_: the piece is in place there.
+  bool filled_in_place_ = false;
 };
 
 }  // namespace zun

@@ -83,6 +83,46 @@ TEST(DnsCacheTable, FailedUntilExpiryThenRearmed) {
   EXPECT_TRUE(out.empty());
 }
 
+// A clock whose coarse reading lags its exact one by all it may.
+class LaggingClock final : public CacheClock {
+ public:
+  explicit LaggingClock(const CacheClock& exact) : exact_(exact) {}
+  std::uint64_t Now() const noexcept override { return exact_.Now(); }
+  std::uint64_t CoarseNow() const noexcept override { return exact_.Now() - kCoarseLag; }
+
+ private:
+  const CacheClock& exact_;
+};
+
+TEST(DnsCacheTable, HitNearItsExpiryIsJudgedByTheExactClock) {
+  ShiftedClock exact;
+  exact.Freeze();
+  const LaggingClock clock(exact);
+  ForwardTable table(clock);
+  std::vector<string_t> out;
+  ASSERT_EQ(table.FindEntryOrInsertTemporary(Query(), Wide("a.test"), kLong, out), results::kNotMatched);
+  table.MarkResolved(Query().lookup, Wide("a.test"), kTtl, Addresses(2));
+  EXPECT_EQ(table.FindEntryOrInsertTemporary(Query(), Wide("a.test"), kLong, out), results::kOk);
+  // Expired by the exact clock, still live by the coarse one.
+  exact.Advance(kTtl + 0x10001);
+  out.clear();
+  EXPECT_EQ(table.FindEntryOrInsertTemporary(Query(), Wide("a.test"), kLong, out), results::kNotMatched);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(DnsCacheTable, SystemCoarseClockIsNeverAheadNorTooFarBehind) {
+  const CacheClock& clock = SystemCacheClock();
+  // Bracketed by exact readings, so that a pause between the reads cannot
+  // make it fail.
+  for (int i = 0; i < 1000; ++i) {
+    const std::uint64_t before = clock.Now();
+    const std::uint64_t coarse = clock.CoarseNow();
+    const std::uint64_t after = clock.Now();
+    ASSERT_LE(coarse, after);
+    ASSERT_GE(coarse + CacheClock::kCoarseLag, before);
+  }
+}
+
 TEST(DnsCacheTable, ReportsForUnknownNamesChangeNothing) {
   ShiftedClock clock;
   ForwardTable table(clock);

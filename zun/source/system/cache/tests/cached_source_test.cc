@@ -128,6 +128,59 @@ TEST_F(SourceTest, SwapTakesTheBlockNearestTheMiddle) {
   EXPECT_EQ(s.impl->ResidentSectors(), (std::vector<std::uint64_t>{0}));
 }
 
+// The sectors a read covers whole and the cache lacks come in one stream
+// read per run of them; a sector the read covers in part, or one already
+// cached, ends the run. Every sector still traces its load.
+TEST_F(SourceTest, MissingSectorsOfOneReadComeInOneStreamReadPerRun) {
+  SetLimits(0, 1 << 20);
+  std::mt19937_64 random(21);
+  const auto bytes = RandomBytes(random, 16 * kSector);
+  const auto part = [&](std::uint64_t from, std::uint64_t n) {
+    return std::vector<std::uint8_t>(bytes.begin() + from, bytes.begin() + from + n);
+  };
+  struct Case {
+    const char* name;
+    std::uint64_t cached_first;  // a sector read alone first, or ~0
+    std::uint64_t position, size;
+    int reads;
+  };
+  const Case cases[] = {
+      {"whole file", ~std::uint64_t{0}, 0, 16 * kSector, 1},
+      {"around a cached sector", 5, 0, 16 * kSector, 2},
+      {"partial ends", ~std::uint64_t{0}, 10, 3 * kSector, 3},
+      {"one sector", ~std::uint64_t{0}, kSector, kSector, 1},
+  };
+  for (const Case& c : cases) {
+    OpenSource s = Open(c.name, bytes, kSector);
+    if (c.cached_first != ~std::uint64_t{0})
+      ASSERT_EQ(ReadBytes(s.source.get(), c.cached_first * kSector, 1).size(), 1u);
+    const int before = s.file->reads();
+    const std::size_t loads = CountLines(locator_.tracer, ": load ");
+    EXPECT_EQ(ReadBytes(s.source.get(), c.position, c.size), part(c.position, c.size)) << c.name;
+    EXPECT_EQ(s.file->reads() - before, c.reads) << c.name;
+    const std::uint64_t first = c.position / kSector;
+    const std::uint64_t last = (c.position + c.size - 1) / kSector;
+    EXPECT_EQ(CountLines(locator_.tracer, ": load ") - loads,
+              last - first + 1 - (c.cached_first != ~std::uint64_t{0}))
+        << c.name;
+    // Served from the blocks now, which hold the same bytes.
+    EXPECT_EQ(ReadBytes(s.source.get(), 0, 16 * kSector), bytes) << c.name;
+    s.Close();
+  }
+}
+
+// A file that ends within a sector: the whole sectors come in one read, the
+// short last one in reads of its own (the second, empty, finds the end),
+// padded as before.
+TEST_F(SourceTest, RunStopsBeforeAShortLastSector) {
+  SetLimits(0, 1 << 20);
+  std::mt19937_64 random(22);
+  const auto bytes = RandomBytes(random, 3 * kSector + 100);
+  OpenSource s = Open("s", bytes, kSector);
+  EXPECT_EQ(ReadBytes(s.source.get(), 0, 4 * kSector), bytes);
+  EXPECT_EQ(s.file->reads(), 3);
+}
+
 TEST_F(SourceTest, FailedLoadServesNothingAndGivesTheBlockBack) {
   SetLimits(0, 1 << 20);
   std::mt19937_64 random(15);

@@ -21,6 +21,7 @@ TestFileIO::~TestFileIO() { std::fclose(file_); }
 result_t TestFileIO::Read(void* buffer, std::uint32_t count, std::uint32_t* done) noexcept {
   *done = 0;
   if (fail_reads_) return kInjectedFailure;
+  ++reads_;
   *done = static_cast<std::uint32_t>(std::fread(buffer, 1, count, file_));
   return std::ferror(file_) ? results::kUnspecified : results::kOk;
 }

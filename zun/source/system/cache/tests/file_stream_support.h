@@ -33,7 +33,8 @@ class TestFileIO final : public HeapObject<TestFileIO, IIO> {
 
   void set_fail_reads(bool fail) { fail_reads_ = fail; }
   void set_fail_writes(bool fail) { fail_writes_ = fail; }
-  // Write calls that reached the file.
+  // Read and write calls that reached the file.
+  int reads() const { return reads_; }
   int writes() const { return writes_; }
 
  private:
@@ -45,6 +46,7 @@ class TestFileIO final : public HeapObject<TestFileIO, IIO> {
   std::filesystem::path path_;
   std::atomic<bool> fail_reads_{false};
   std::atomic<bool> fail_writes_{false};
+  std::atomic<int> reads_{0};
   std::atomic<int> writes_{0};
 };
 
