@@ -40,15 +40,25 @@ class SdBusLibrary {
   SdBusLibrary(const SdBusLibrary&) = delete;
   SdBusLibrary& operator=(const SdBusLibrary&) = delete;
 
+  const ModuleHolder& holder() const noexcept { return holder_; }
+
  private:
   ModuleHolder holder_;
 };
 
+const SdBusLibrary& Library() noexcept {
+  static const SdBusLibrary library;
+  return library;
+}
+
 }  // namespace
 
+const ModuleHolder* SdBusModule() noexcept {
+  return LoadSdBus() ? &Library().holder() : nullptr;
+}
+
 bool LoadSdBus() noexcept {
-  static const SdBusLibrary library;
-  (void)library;
+  (void)Library();
   // The test seam empties entries of a table that was full.
   return CountFilledEntries(&detail::g_sd_bus_functions, kSdBusFunctionCount) ==
          kSdBusFunctionCount;

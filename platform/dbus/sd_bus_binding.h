@@ -17,6 +17,8 @@
 
 #include <cstddef>
 
+#include "platform/module/module_holder.h"
+
 namespace zun::platform {
 
 // The soname looked for beside the module and then on the search path.
@@ -39,6 +41,10 @@ extern constinit SdBusFunctionTable g_sd_bus_functions;
 // any number of threads; the others wait for that first call), and answers
 // whether every entry of the table is there.
 bool LoadSdBus() noexcept;
+
+// The holder of the loaded library (after LoadSdBus answered true), else
+// null: the module handle of the layers over the system bus.
+const ModuleHolder* SdBusModule() noexcept;
 
 // The table; read it only after LoadSdBus answered true.
 inline const SdBusFunctionTable& SdBus() noexcept { return detail::g_sd_bus_functions; }
