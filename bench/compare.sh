@@ -28,6 +28,8 @@ trap 'rm -rf "$out"' EXIT
 
 # path | binary | ours | peer | figure
 rows=(
+  "format registry load, shipped file (pugixml into a map)|category_tree_bench|BM_Zun_LoadRegistry|BM_Pugixml_LoadRegistry|time"
+  "format registry LookupFullFormat (map lookup and copy)|category_tree_bench|BM_Zun_LookupFullFormat|BM_Map_LookupFullFormat|time"
   "timer lateness, mean|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness/.*|counter:late_mean_us"
   "timer lateness, p99|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness/.*|counter:late_p99_us"
   "timer lateness, mean, ten due together (asio, same due times)|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLatenessWholeMs/.*|counter:late_mean_us"

@@ -10,7 +10,7 @@
 #include "host/steps.h"
 #include "zun/network/dns_cache.h"
 #include "zun/system/registries.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zunhost {
 namespace {

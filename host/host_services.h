@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "zun/rtl/iobject.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zunhost {
 

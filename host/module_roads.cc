@@ -5,7 +5,7 @@
 #include "host/steps.h"
 #include "zun/system/allocators.h"
 #include "zun/system/ps_factory_registry.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zunhost {
 

@@ -11,7 +11,7 @@
 #include "zun/system/root_locator.h"
 #include "zun/system/threads.h"
 #include "zun/system/timer.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 #include "zun/system/trace_channels.h"
 
 namespace zunhost {
@@ -137,6 +137,7 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps,
       allocator->Free(bytes);
     }
   }
+  FormatRegistryRoad(root, steps);
   if (descriptor) XmlRoad(root, steps, descriptor);
   if (descriptor) JsonRoad(module, root, steps, descriptor);
   if (descriptor) RegistryRoad(root, steps, descriptor);

@@ -100,6 +100,8 @@ void AllocatorsRoad(const Module& module, HostServices& services, Steps& steps);
 void RootRoad(const Module& module, HostServices& services, Steps& steps,
               const std::string& trace_dir);
 // Settings written and read back through the root's storages.
+// The shipped format registry in the root environment's "%Data%".
+void FormatRegistryRoad(zun::IServiceLocator* root, Steps& steps);
 void XmlRoad(zun::IServiceLocator* root, Steps& steps,
              const zun::SerializationDescriptor* descriptor);
 void RegistryRoad(zun::IServiceLocator* root, Steps& steps,

@@ -14,7 +14,7 @@
 #include "data_storage/storage_node/file_replace.h"
 #include "data_storage/storage_node/name_buffer.h"
 #include "data_storage/storage_node/stream_text.h"
-#include "data_storage/storage_node/wide_utf8.h"
+#include "zun/rtl/wide_utf8.h"
 #include "platform/check/internal_check.h"
 #include "zun/rtl/check_trace.h"
 

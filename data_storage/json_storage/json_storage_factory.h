@@ -3,6 +3,7 @@
 #pragma once
 
 #include "zun/data_storage/json_storage.h"
+#include "zun/data_storage/storage_classes.h"
 #include "zun/rtl/object.h"
 
 namespace zun::data_storage {
@@ -10,6 +11,8 @@ namespace zun::data_storage {
 class JsonStorageFactory final
     : public ServiceObject<JsonStorageFactory, IJsonStorageFactory, IJsonStorageFactory2> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kJsonStorageFactory;
+
   explicit JsonStorageFactory(IServiceLocator* locator) : ServiceObject(locator) {}
 
   // IJsonStorageFactory: auto-flush off.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "zun/data_storage/object_storage.h"
+#include "zun/data_storage/storage_classes.h"
 #include "zun/rtl/object.h"
 
 namespace zun::data_storage {
@@ -9,6 +10,8 @@ namespace zun::data_storage {
 class ObjectStorageFactory final
     : public ServiceObject<ObjectStorageFactory, IObjectStorageFactory> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kObjectStorageFactory;
+
   explicit ObjectStorageFactory(IServiceLocator* locator) : ServiceObject(locator) {}
 
   result_t CreateObjectStorage(IStorageNode* node, IObjectStorage** storage) noexcept override;

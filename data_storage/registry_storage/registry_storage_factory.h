@@ -3,6 +3,7 @@
 #pragma once
 
 #include "zun/data_storage/registry_storage.h"
+#include "zun/data_storage/storage_classes.h"
 #include "zun/rtl/object.h"
 
 namespace zun::data_storage {
@@ -10,6 +11,8 @@ namespace zun::data_storage {
 class RegistryStorageFactory final
     : public ServiceObject<RegistryStorageFactory, IRegistryStorageFactory> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kRegistryStorageFactory;
+
   explicit RegistryStorageFactory(IServiceLocator* locator) : ServiceObject(locator) {}
 
   result_t Open(const char* path, IStorageNode** storage, bool create) noexcept override;

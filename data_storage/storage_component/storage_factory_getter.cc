@@ -14,42 +14,15 @@
 namespace zun::data_storage {
 
 result_t GetObjectFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  switch (class_id) {
-    case class_ids::kStorageSerializer:
-      *factory = StaticFactory<StorageSerializer>::Get();
-      return results::kOk;
-    case class_ids::kBinarySerializer:
-      return serialization::GetObjectFactory(class_id, factory);
-    case class_ids::kStorageSerializerFactory:
-      *factory = StaticFactory<StorageSerializerFactory>::Get();
-      return results::kOk;
-    case class_ids::kBinarySerializerFactory:
-      *factory = StaticFactory<BinarySerializerFactory>::Get();
-      return results::kOk;
-    case class_ids::kRegistryStorageFactory:
-    case class_ids::kRegistryStorageFactory2:
-      *factory = StaticFactory<RegistryStorageFactory>::Get();
-      return results::kOk;
-    case class_ids::kJsonStorageFactory:
-      *factory = StaticFactory<JsonStorageFactory>::Get();
-      return results::kOk;
-    case class_ids::kXmlStorageFactory:
-      *factory = StaticFactory<XmlStorageFactory>::Get();
-      return results::kOk;
-    case class_ids::kXmlStorageFactory2:
-      *factory = StaticFactory<XmlStorageFactory2>::Get();
-      return results::kOk;
-    case class_ids::kObjectStorageFactory:
-      *factory = StaticFactory<ObjectStorageFactory>::Get();
-      return results::kOk;
-    case class_ids::kValuesFreeStorageAdapterFactory:
-      *factory = StaticFactory<ValuesFreeAdapterFactory>::Get();
-      return results::kOk;
-    default:
-      *factory = nullptr;
-      return results::kNotImplemented;
-  }
+  if (class_id == class_ids::kBinarySerializer)
+    return serialization::GetObjectFactory(class_id, factory);
+  // One class under both ids.
+  if (class_id == class_ids::kRegistryStorageFactory2)
+    class_id = class_ids::kRegistryStorageFactory;
+  return GetFactoryOf<StorageSerializer, StorageSerializerFactory, BinarySerializerFactory,
+                      RegistryStorageFactory, JsonStorageFactory, XmlStorageFactory,
+                      XmlStorageFactory2, ObjectStorageFactory, ValuesFreeAdapterFactory>(class_id,
+                                                                                          factory);
 }
 
 }  // namespace zun::data_storage

@@ -3,6 +3,7 @@
 // the caller's.
 #pragma once
 
+#include "zun/data_storage/storage_classes.h"
 #include "zun/data_storage/storage_serializer.h"
 #include "zun/rtl/object.h"
 
@@ -11,6 +12,8 @@ namespace zun::data_storage {
 class BinarySerializerFactory final
     : public ServiceObject<BinarySerializerFactory, IBinarySerializerFactory> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kBinarySerializerFactory;
+
   explicit BinarySerializerFactory(IServiceLocator* locator) : ServiceObject(locator) {}
 
   result_t CreateSerializer(IMetaInfoRegistry* source, std::uint32_t mode, bool use_registry,
@@ -20,6 +23,8 @@ class BinarySerializerFactory final
 class StorageSerializerFactory final
     : public ServiceObject<StorageSerializerFactory, IStorageSerializerFactory> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kStorageSerializerFactory;
+
   explicit StorageSerializerFactory(IServiceLocator* locator) : ServiceObject(locator) {}
 
   result_t CreateSerializer(IMetaInfoRegistry* source, bool use_registry,

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data_storage/storage_node/wide_utf8.h"
+#include "zun/rtl/wide_utf8.h"
 
 namespace zun::data_storage {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "data_storage/storage_node/wide_utf8.h"
+#include "zun/rtl/wide_utf8.h"
 #include "data_storage/storage_serializer/storage_deserialization_error.h"
 #include "platform/check/internal_check.h"
 #include "serialization/source/serializer_error_record.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "serialization/source/descriptor_walker.h"
+#include "zun/data_storage/storage_classes.h"
 #include "zun/data_storage/storage_serializer.h"
 #include "zun/rtl/object.h"
 
@@ -18,6 +19,8 @@ class StorageSerializer final
     : public ServiceObject<StorageSerializer, IStorageSerializer, IStorageSerializerEx>,
       public serialization::DescriptorWalker {
  public:
+  static constexpr clsid_t kClassId = class_ids::kStorageSerializer;
+
   // Resolves serialization ids through `source` (may be null) and, with
   // `use_registry`, the locator's metainfo registry.
   explicit StorageSerializer(IServiceLocator* locator, IMetaInfoRegistry* source = nullptr,

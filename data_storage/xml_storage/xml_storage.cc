@@ -8,7 +8,7 @@
 #include "data_storage/storage_node/file_replace.h"
 #include "data_storage/storage_node/name_buffer.h"
 #include "data_storage/storage_node/stream_text.h"
-#include "data_storage/storage_node/wide_utf8.h"
+#include "zun/rtl/wide_utf8.h"
 #include "data_storage/xml_storage/xml_names.h"
 #include "data_storage/xml_storage/xml_nesting.h"
 #include "data_storage/xml_storage/xml_parse_error.h"

@@ -5,6 +5,7 @@
 // 0x80000046).
 #pragma once
 
+#include "zun/data_storage/storage_classes.h"
 #include "zun/data_storage/xml_storage.h"
 #include "zun/rtl/object.h"
 
@@ -12,6 +13,8 @@ namespace zun::data_storage {
 
 class XmlStorageFactory final : public ServiceObject<XmlStorageFactory, IXmlStorageFactory> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kXmlStorageFactory;
+
   explicit XmlStorageFactory(IServiceLocator* locator) : ServiceObject(locator) {}
 
   result_t CreateFromText(const char* text, IStorageNode** storage) noexcept override;
@@ -24,6 +27,8 @@ class XmlStorageFactory final : public ServiceObject<XmlStorageFactory, IXmlStor
 
 class XmlStorageFactory2 final : public ServiceObject<XmlStorageFactory2, IXmlStorageFactory2> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kXmlStorageFactory2;
+
   explicit XmlStorageFactory2(IServiceLocator* locator) : ServiceObject(locator) {}
 
   result_t CreateNew(IIO* io, const char* root_name, IStorageNode** storage) noexcept override;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "data_storage/storage_node/wide_utf8.h"
+#include "zun/rtl/wide_utf8.h"
 #include "data_storage/value_text/value_text.h"
 #include "platform/check/internal_check.h"
 #include "zun/rtl/text_conversion.h"

@@ -31,7 +31,7 @@
 #include "host/transport/stub_table.h"
 #include "host/transport/worker_pool.h"
 #include "zun/rtl/interface_ptr.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zunhost::transport {
 

@@ -7,21 +7,8 @@
 namespace zun::data_storage {
 
 result_t GetKeyValueStorageFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  switch (class_id) {
-    case KeyValueStorageFactoryWithSettings::kClassId:
-      *factory = StaticFactory<KeyValueStorageFactoryWithSettings>::Get();
-      return results::kOk;
-    case ProtectedKeyValueStorageFactory::kClassId:
-      *factory = StaticFactory<ProtectedKeyValueStorageFactory>::Get();
-      return results::kOk;
-    case KeyValueStorageFileFactory::kClassId:
-      *factory = StaticFactory<KeyValueStorageFileFactory>::Get();
-      return results::kOk;
-    default:
-      *factory = nullptr;
-      return results::kNotImplemented;
-  }
+  return GetFactoryOf<KeyValueStorageFactoryWithSettings, ProtectedKeyValueStorageFactory,
+                      KeyValueStorageFileFactory>(class_id, factory);
 }
 
 }  // namespace zun::data_storage

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "key_value_storage/sqlite_binding/safe_sqlite3.h"
+#include "platform/sqlite/safe_sqlite3.h"
 
 namespace zun::data_storage {
 

@@ -1,5 +1,5 @@
 // The key/value storage's way to SQLite: its connection, its lock, the
-// twelve statements it keeps (statement_texts.h), and the steps that turn
+// thirteen statements it keeps (statement_texts.h), and the steps that turn
 // every SQLite status into success or a thrown exception with a result code
 // and a trace line at level 300 (SQLite's own texts, no component tag).
 //
@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "key_value_storage/sqlite_binding/safe_sqlite3.h"
+#include "platform/sqlite/safe_sqlite3.h"
 #include "key_value_storage/statements/sqlite_holders.h"
 #include "key_value_storage/statements/statement_texts.h"
 #include "platform/sync/critical_section.h"
 #include "zun/rtl/bytes.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::data_storage {
 

@@ -1,4 +1,4 @@
-// The SQL the key/value storage runs: the twelve statements it prepares once
+// The SQL the key/value storage runs: the thirteen statements it prepares once
 // per storage object and keeps, in the order of their slots, and the one
 // each enumerator prepares for itself.
 #pragma once
@@ -21,8 +21,9 @@ enum class Statement : std::size_t {
   kBegin,
   kCommit,
   kRollback,
+  kBeginImmediate,  // Add's own write transaction
 };
-inline constexpr std::size_t kStatementCount = 12;
+inline constexpr std::size_t kStatementCount = 13;
 
 inline constexpr std::string_view kStatementTexts[kStatementCount] = {
     "INSERT INTO storage (keyhash, keylob, valuelob) VALUES (?001, ?002, ?003)",
@@ -37,6 +38,7 @@ inline constexpr std::string_view kStatementTexts[kStatementCount] = {
     "BEGIN TRANSACTION",
     "COMMIT TRANSACTION",
     "ROLLBACK TRANSACTION",
+    "BEGIN IMMEDIATE TRANSACTION",
 };
 
 // Every record index, for one enumerator.

@@ -42,6 +42,44 @@ class ResetOnExit {
   sqlite3_stmt* statement_;
 };
 
+// A write transaction ("BEGIN IMMEDIATE") of one operation, begun only when
+// the connection has none open: inside the caller's transaction the
+// operation is part of that one. Rolled back unless committed.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(StatementLayer& layer) : layer_(layer) {
+    if (safe_sqlite3_get_autocommit(layer_.connection()) == 0) return;
+    Run(Statement::kBeginImmediate);
+    open_ = true;
+  }
+  ~WriteTransaction() {
+    if (!open_) return;
+    try {
+      Run(Statement::kRollback);
+    } catch (...) {
+      // Traced by the step; SQLite rolls back what it cannot keep.
+    }
+  }
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+  void Commit() {
+    if (!open_) return;
+    Run(Statement::kCommit);
+    open_ = false;
+  }
+
+ private:
+  void Run(Statement which) {
+    sqlite3_stmt* statement = layer_.GetStatement(which);
+    ResetOnExit reset(statement);
+    layer_.Step(statement);
+  }
+
+  StatementLayer& layer_;
+  bool open_ = false;
+};
+
 }  // namespace
 
 KeyValueStorage::KeyValueStorage(IServiceLocator* locator)
@@ -64,30 +102,41 @@ result_t KeyValueStorage::Add(const Bytes& key, const Bytes& value,
     return results::kInvalidArgument;
   const std::int64_t keyhash = HashOf(key);
   return Locked([&] {
-    sqlite3_stmt* get = GetStatement(Statement::kGetByKey);
-    StatementResetGuard get_guard(get);
-    CheckCall(safe_sqlite3_bind_int64(get, 1, keyhash),
-              u"safe_sqlite3::safe_sqlite3_bind_int64(get, 1, keyhash)");
-    CheckCall(safe_sqlite3_bind_blob(get, 2, key.data(), LengthOf(key)),
-              u"safe_sqlite3::safe_sqlite3_bind_blob(get, 2, key.begin(), "
-              u"static_cast<int>(key.size()), SAFE_SQLITE_STATIC)");
-    if (Step(get)) {
-      *recordIndex = safe_sqlite3_column_int64(get, 0);
-      return results::kAlreadyExists;
+    // Another connection, of this process or another, must not add the key
+    // between the look-up and the insert: outside the caller's transaction
+    // both run in one write transaction of their own.
+    WriteTransaction transaction(*this);
+    std::int64_t index = 0;
+    result_t r = results::kOk;
+    {
+      sqlite3_stmt* get = GetStatement(Statement::kGetByKey);
+      StatementResetGuard get_guard(get);
+      CheckCall(safe_sqlite3_bind_int64(get, 1, keyhash),
+                u"safe_sqlite3::safe_sqlite3_bind_int64(get, 1, keyhash)");
+      CheckCall(safe_sqlite3_bind_blob(get, 2, key.data(), LengthOf(key)),
+                u"safe_sqlite3::safe_sqlite3_bind_blob(get, 2, key.begin(), "
+                u"static_cast<int>(key.size()), SAFE_SQLITE_STATIC)");
+      if (Step(get)) {
+        index = safe_sqlite3_column_int64(get, 0);
+        r = results::kAlreadyExists;
+      } else {
+        sqlite3_stmt* add = GetStatement(Statement::kAdd);
+        StatementResetGuard add_guard(add);
+        CheckCall(safe_sqlite3_bind_int64(add, 1, keyhash),
+                  u"safe_sqlite3::safe_sqlite3_bind_int64(add, 1, keyhash)");
+        CheckCall(safe_sqlite3_bind_blob(add, 2, key.data(), LengthOf(key)),
+                  u"safe_sqlite3::safe_sqlite3_bind_blob(add, 2, key.begin(), "
+                  u"static_cast<int>(key.size()), SAFE_SQLITE_STATIC)");
+        CheckCall(safe_sqlite3_bind_blob(add, 3, value.data(), LengthOf(value)),
+                  u"safe_sqlite3::safe_sqlite3_bind_blob(add, 3, value.begin(), "
+                  u"static_cast<int>(value.size()), SAFE_SQLITE_STATIC)");
+        Step(add);
+        index = safe_sqlite3_last_insert_rowid(connection());
+      }
     }
-    sqlite3_stmt* add = GetStatement(Statement::kAdd);
-    StatementResetGuard add_guard(add);
-    CheckCall(safe_sqlite3_bind_int64(add, 1, keyhash),
-              u"safe_sqlite3::safe_sqlite3_bind_int64(add, 1, keyhash)");
-    CheckCall(safe_sqlite3_bind_blob(add, 2, key.data(), LengthOf(key)),
-              u"safe_sqlite3::safe_sqlite3_bind_blob(add, 2, key.begin(), "
-              u"static_cast<int>(key.size()), SAFE_SQLITE_STATIC)");
-    CheckCall(safe_sqlite3_bind_blob(add, 3, value.data(), LengthOf(value)),
-              u"safe_sqlite3::safe_sqlite3_bind_blob(add, 3, value.begin(), "
-              u"static_cast<int>(value.size()), SAFE_SQLITE_STATIC)");
-    Step(add);
-    *recordIndex = safe_sqlite3_last_insert_rowid(connection());
-    return results::kOk;
+    transaction.Commit();
+    *recordIndex = index;
+    return r;
   });
 }
 
@@ -103,8 +152,9 @@ result_t KeyValueStorage::ChangeOneRecord(Statement which, Bind&& bind) noexcept
       throw InvalidResultException(ZUN_SOURCE_FILE, __LINE__, results::kNotFound,
                                    u"changes != 0");
     }
-    // A key stored twice (two connections each found it absent): the change
-    // stays, as every statement's does outside a transaction.
+    // A key stored twice (by hand, or by an older build from two
+    // connections at once): the change stays, as every statement's does
+    // outside a transaction.
     if (changes != 1) {
       throw InvalidResultException(ZUN_SOURCE_FILE, __LINE__, results::kUnexpected,
                                    u"changes == 1");

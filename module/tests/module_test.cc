@@ -14,7 +14,7 @@
 #include "zun/module.h"
 #include "zun/module_classes.h"
 #include "zun/system/ps_factory_registry.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 #include "zun/system_info/principals.h"
 
 #if defined(__SANITIZE_ADDRESS__)

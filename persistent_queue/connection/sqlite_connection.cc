@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "key_value_storage/sqlite_binding/forwarders.h"
+#include "platform/sqlite/forwarders.h"
 #include "persistent_queue/connection/source_location.h"
 #include "platform/check/internal_check.h"
 #include "platform/sync/event.h"

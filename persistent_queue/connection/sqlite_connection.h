@@ -17,8 +17,6 @@
 // SQLite code 21 (SQLITE_MISUSE).
 #pragma once
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -26,7 +24,7 @@
 #include <string_view>
 #include <thread>
 
-#include "key_value_storage/sqlite_binding/sqlite_functions.h"
+#include "platform/sqlite/sqlite_functions.h"
 #include "persistent_queue/connection/sqlite_exception.h"
 #include "platform/sync/critical_section.h"
 #include "zun/rtl/iobject.h"

@@ -6,13 +6,7 @@
 namespace zun::persistent_queue {
 
 result_t GetPersistentQueueFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  if (class_id != SqliteFactory::kClassId) {
-    *factory = nullptr;
-    return results::kNotImplemented;
-  }
-  *factory = StaticFactory<SqliteFactory>::Get();
-  return results::kOk;
+  return GetFactoryOf<SqliteFactory>(class_id, factory);
 }
 
 }  // namespace zun::persistent_queue

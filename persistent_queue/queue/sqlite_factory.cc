@@ -1,6 +1,7 @@
 #include "persistent_queue/queue/sqlite_factory.h"
 
-#include <exception>
+#include <optional>
+#include <string_view>
 
 #include "persistent_queue/connection/dispatch_exceptions.h"
 #include "persistent_queue/connection/scoped_transaction.h"
@@ -28,8 +29,25 @@ bool IsDamage(int code) noexcept {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-// A registered queue's table is missing: its repair fails with code 1.
-class MissingQueueTable : public std::exception {};
+// Identifiers as SQLite compares them: ASCII letters without case, every
+// other byte as it is.
+bool SameIdentifier(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A table name SQLite keeps for itself ("sqlite_" and on) or the queues'
+// own list: no queue can have it.
+bool IsReservedName(std::string_view table) noexcept {
+  constexpr std::string_view kSqlitePrefix = "sqlite_";
+  return SameIdentifier(table, "QueueInfoTable") ||
+         (table.size() >= kSqlitePrefix.size() &&
+          SameIdentifier(table.substr(0, kSqlitePrefix.size()), kSqlitePrefix));
+}
 
 std::string Text(SqliteConnection::Statement& statement, int column) {
   const auto* text = Entry(Sqlite().sqlite3_column_text, "Failed to read text")(statement.get(),
@@ -125,8 +143,6 @@ SqliteFactory::Check SqliteFactory::OpenAndCheck(const std::string& path) {
     create.reset();
     ReconcileQueues(*connection_);
     return Check::kOk;
-  } catch (const MissingQueueTable&) {
-    return Check::kDamaged;
   } catch (const SqliteException& e) {
     ZUN_TRACE_ERROR(tracer()) << "Database file was found corrupted:" << e;
     // Only damage is repaired by starting anew: a database that is busy,
@@ -166,43 +182,57 @@ void SqliteFactory::ReconcileQueues(SqliteConnection& db) {
     ZUN_CHECK_SQLITE(db, r, SQLITE_DONE, "Failed to execute SELECT statement");
   }
   for (const auto& [name, registered] : queues) {
-    // One transaction per queue: a push of another process cannot come
-    // between the count and the size written.
-    ScopedTransaction transaction(&db, locator());
-    const std::string table = QuotedIdentifier(name);
-    try {
-      db.Execute("UPDATE " + table + " SET isRead = 0");
-    } catch (const SqliteException& e) {
-      if ((e.code() & 0xff) != SQLITE_ERROR) throw;
-      ZUN_TRACE_ERROR(tracer()) << "Database file was found corrupted:" << e;
-      throw MissingQueueTable();
-    }
-    auto sum = db.Prepare("SELECT sum(length(data)) FROM " + table,
-                          "Failed to prepare SELECT statement");
-    ZUN_CHECK_SQLITE(db, SqliteConnection::Step(sum.get(), db), SQLITE_ROW,
-                     "Failed to execute SELECT statement");
-    const std::int64_t stored = Int64(sum, 0);
-    sum.reset();
-    auto size = db.Prepare("SELECT size FROM QueueInfoTable WHERE queueName = ?1",
-                           "Failed to prepare SELECT statement");
-    BindText(db, size, 1, name, "Failed to bind queue name to SELECT statement");
-    ZUN_CHECK_SQLITE(db, SqliteConnection::Step(size.get(), db), SQLITE_ROW,
-                     "Failed to execute SELECT statement");
-    const std::int64_t recorded = Int64(size, 0);
-    size.reset();
     (void)registered;
-    if (stored != recorded) {
-      auto update = db.Prepare("UPDATE QueueInfoTable SET size = ?1 WHERE queueName = ?2",
-                               "Failed to prepare UPDATE statement");
-      ZUN_CHECK_SQLITE(db, sqlite::sqlite3_bind_int64(update.get(), 1, stored), SQLITE_OK,
-                       "Failed to bind queue size to UPDATE statement");
-      BindText(db, update, 2, name, "Failed to bind queue name to UPDATE statement");
-      ZUN_CHECK_SQLITE(db, SqliteConnection::Step(update.get(), db), SQLITE_DONE,
-                       "Failed to execute UPDATE statement");
+    if (IsReservedName(name)) {
+      // Registered before such names were refused; no queue is behind it.
+      ZUN_TRACE_ERROR(tracer()) << "Registered queue '" << name << "' has a reserved name; skipped";
+      continue;
     }
-    db.Commit();
-    transaction.MarkCommitted();
+    try {
+      RepairQueue(db, name);
+    } catch (const SqliteException& e) {
+      // A name taken by an index, a view or a table of another shape: that
+      // queue cannot be repaired, which damages neither the file nor the
+      // other queues.
+      if ((e.code() & 0xff) != SQLITE_ERROR) throw;
+      ZUN_TRACE_ERROR(tracer()) << "Registered queue '" << name << "' cannot be repaired:" << e;
+    }
   }
+}
+
+void SqliteFactory::RepairQueue(SqliteConnection& db, const std::string& name) {
+  // One transaction: a push of another process cannot come between the
+  // count and the size written.
+  ScopedTransaction transaction(&db, locator());
+  // A queue registered without its table (a file of an older build) is an
+  // empty queue.
+  SqliteQueue::CreateTable(db, name);
+  const std::string table = QuotedIdentifier(name);
+  db.Execute("UPDATE " + table + " SET isRead = 0");
+  auto sum = db.Prepare("SELECT sum(length(data)) FROM " + table,
+                        "Failed to prepare SELECT statement");
+  ZUN_CHECK_SQLITE(db, SqliteConnection::Step(sum.get(), db), SQLITE_ROW,
+                   "Failed to execute SELECT statement");
+  const std::int64_t stored = Int64(sum, 0);
+  sum.reset();
+  auto size = db.Prepare("SELECT size FROM QueueInfoTable WHERE queueName = ?1",
+                         "Failed to prepare SELECT statement");
+  BindText(db, size, 1, name, "Failed to bind queue name to SELECT statement");
+  ZUN_CHECK_SQLITE(db, SqliteConnection::Step(size.get(), db), SQLITE_ROW,
+                   "Failed to execute SELECT statement");
+  const std::int64_t recorded = Int64(size, 0);
+  size.reset();
+  if (stored != recorded) {
+    auto update = db.Prepare("UPDATE QueueInfoTable SET size = ?1 WHERE queueName = ?2",
+                             "Failed to prepare UPDATE statement");
+    ZUN_CHECK_SQLITE(db, sqlite::sqlite3_bind_int64(update.get(), 1, stored), SQLITE_OK,
+                     "Failed to bind queue size to UPDATE statement");
+    BindText(db, update, 2, name, "Failed to bind queue name to UPDATE statement");
+    ZUN_CHECK_SQLITE(db, SqliteConnection::Step(update.get(), db), SQLITE_DONE,
+                     "Failed to execute UPDATE statement");
+  }
+  db.Commit();
+  transaction.MarkCommitted();
 }
 
 SqliteFactory::QueueEntry& SqliteFactory::GetOrCreateQueueEntry(const std::string& table) {
@@ -214,21 +244,12 @@ SqliteFactory::QueueEntry& SqliteFactory::GetOrCreateQueueEntry(const std::strin
   return registry_.emplace(table, std::move(entry)).first->second;
 }
 
-void SqliteFactory::RegisterQueue(QueueEntry& entry, const std::string& table) {
-  // The entry's connection runs one transaction at a time: a queue
-  // operation's must not be nested into or committed by this one.
-  platform::CriticalSectionLock hold(*entry.lock);
-  SqliteConnection& db = *entry.connection;
-  ScopedTransaction transaction(&db, locator());
-  {
-    auto insert = db.Prepare("INSERT OR IGNORE INTO QueueInfoTable (queueName, size) VALUES (?1, 0)",
-                             "Failed to prepare INSERT statement");
-    BindText(db, insert, 1, table, "Failed to prepare INSERT statement");
-    ZUN_CHECK_SQLITE(db, SqliteConnection::Step(insert.get(), db), SQLITE_DONE,
-                     "Failed to execute INSERT statement");
-  }
-  db.Commit();
-  transaction.MarkCommitted();
+void SqliteFactory::RegisterQueue(SqliteConnection& db, const std::string& table) {
+  auto insert = db.Prepare("INSERT OR IGNORE INTO QueueInfoTable (queueName, size) VALUES (?1, 0)",
+                           "Failed to prepare INSERT statement");
+  BindText(db, insert, 1, table, "Failed to prepare INSERT statement");
+  ZUN_CHECK_SQLITE(db, SqliteConnection::Step(insert.get(), db), SQLITE_DONE,
+                   "Failed to execute INSERT statement");
 }
 
 template <class I>
@@ -240,16 +261,36 @@ result_t SqliteFactory::CreateQueue(const string_t& name, const string_t& suffix
   const std::string table = std::string(name.view()) + std::string(suffix.view());
   if (table.empty()) return results::kInvalidArgument;
   try {
+    if (IsReservedName(table)) {
+      throw ResultCodeException(ZUN_SOURCE_FILE, __LINE__, results::kInvalidArgument,
+                                u"Reserved queue name");
+    }
     platform::CriticalSectionLock hold(creation_lock_);
     QueueEntry& entry = GetOrCreateQueueEntry(table);
-    if (role == kProducerFlag) RegisterQueue(entry, table);
     SqliteQueue* made = nullptr;
     if (result_t r = CreateObject(locator(), &made, locator()); Failed(r))
       throw SystemException(ZUN_SOURCE_FILE, __LINE__, r, u"CreateInstance of SqliteQueue failed");
     InterfacePtr<SqliteQueue> queue(made);
     made->Release();
-    if (result_t r = queue->Init(table, limit, entry.connection, entry.lock); Failed(r))
-      throw SystemException(ZUN_SOURCE_FILE, __LINE__, r, u"Init of SqliteQueue failed");
+    {
+      // The entry's connection runs one transaction at a time: a queue
+      // operation's must not be nested into or committed by this one.
+      platform::CriticalSectionLock hold_queue(*entry.lock);
+      SqliteConnection& db = *entry.connection;
+      // A producer's registration and its table are made together: a
+      // registered queue always has its table, however the process ends.
+      std::optional<ScopedTransaction> transaction;
+      if (role == kProducerFlag) {
+        transaction.emplace(&db, locator());
+        RegisterQueue(db, table);
+      }
+      if (result_t r = queue->Init(table, limit, entry.connection, entry.lock); Failed(r))
+        throw SystemException(ZUN_SOURCE_FILE, __LINE__, r, u"Init of SqliteQueue failed");
+      if (transaction) {
+        db.Commit();
+        transaction->MarkCommitted();
+      }
+    }
     if (result_t r = queue->QueryInterface(I::kIid, reinterpret_cast<void**>(out)); Failed(r))
       throw SystemException(ZUN_SOURCE_FILE, __LINE__, r, u"Unsupported interface requested");
     if (entry.flags & role) return results::kOk;

@@ -3,14 +3,22 @@
 // repaired at every start, and the queues and managers on it.
 //
 // At creation: integrity check, QueueInfoTable, then for every registered
-// queue in one "BEGIN IMMEDIATE" transaction each: taken records unread
-// again and its size recounted. A damaged database (SQLite code 11 or 26,
-// an integrity check that is not exactly one "ok", or a registered queue's
-// table missing) is copied to ".bak" (its "-wal" to ".bak-wal"), deleted
-// with its "-wal" and "-shm", and created anew; the first producer and the
-// first consumer of each table name then answer 0x20000001. Any other
-// failure (busy past 10 s, disk full, cannot open) fails the creation with
-// 0x8000004b and leaves the file alone.
+// queue in one "BEGIN IMMEDIATE" transaction each: its table made when it
+// is missing, taken records unread again and its size recounted. A
+// registration no queue can have (a reserved name, a name taken by an index
+// or a view) is skipped with a trace line. A damaged database (SQLite code
+// 11 or 26, an integrity check that is not exactly one "ok") is copied to
+// ".bak" (its "-wal" to ".bak-wal"), deleted with its "-wal" and "-shm",
+// and created anew; the first producer and the first consumer of each table
+// name then answer 0x20000001. Any other failure (busy past 10 s, disk
+// full, cannot open) fails the creation with 0x8000004b and leaves the file
+// alone.
+//
+// A producer's registration and the creation of its table are one
+// "BEGIN IMMEDIATE" transaction, undone when the table cannot be made.
+// Table names that SQLite or the queue keeps ("QueueInfoTable" and names
+// beginning "sqlite_", ASCII letters in any case) are refused with
+// 0x80000046.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +65,9 @@ class SqliteFactory final : public ServiceObject<SqliteFactory, IPersistentQueue
   void ReconcileQueues(SqliteConnection& db);
   void RecreateDatabase(const std::string& path);
   QueueEntry& GetOrCreateQueueEntry(const std::string& table);
-  void RegisterQueue(QueueEntry& entry, const std::string& table);
+  void RepairQueue(SqliteConnection& db, const std::string& name);
+  // Inside the transaction that creates the queue's table.
+  void RegisterQueue(SqliteConnection& db, const std::string& table);
   template <class I>
   result_t CreateQueue(const string_t& name, const string_t& suffix, std::uint32_t limit,
                        std::uint32_t role, I** out, const char* operation);

@@ -49,15 +49,19 @@ result_t SqliteQueue::Init(const std::string& table, std::uint32_t limit,
     limit_ = limit;
     connection_ = std::move(connection);
     lock_ = std::move(lock);
-    auto create = connection_->Prepare(
-        "CREATE TABLE IF NOT EXISTS " + QuotedIdentifier(table_) + " (isRead INTEGER, data BLOB)",
-        "Failed to prepare CREATE TABLE statement");
-    ZUN_CHECK_SQLITE(*connection_, SqliteConnection::Step(create.get(), *connection_), SQLITE_DONE,
-                     "Failed to execute CREATE TABLE statement");
+    CreateTable(*connection_, table_);
     return results::kOk;
   } catch (...) {
     return DispatchExceptions(services_.locator(), "Init");
   }
+}
+
+void SqliteQueue::CreateTable(SqliteConnection& connection, const std::string& table) {
+  auto create = connection.Prepare(
+      "CREATE TABLE IF NOT EXISTS " + QuotedIdentifier(table) + " (isRead INTEGER, data BLOB)",
+      "Failed to prepare CREATE TABLE statement");
+  ZUN_CHECK_SQLITE(connection, SqliteConnection::Step(create.get(), connection), SQLITE_DONE,
+                   "Failed to execute CREATE TABLE statement");
 }
 
 sqlite3_stmt* SqliteQueue::Statement(Slot slot) {

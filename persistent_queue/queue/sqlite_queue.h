@@ -21,10 +21,14 @@ class SqliteQueue final : public HeapObject<SqliteQueue, IAckQueueConsumer, IQue
  public:
   explicit SqliteQueue(IServiceLocator* locator) : services_(locator) {}
 
-  // Creates the table when missing. `limit` in bytes, 0 for none.
+  // Creates the table when missing (CreateTable). `limit` in bytes, 0 for
+  // none. Runs inside whatever transaction the connection has open.
   result_t Init(const std::string& table, std::uint32_t limit,
                 std::shared_ptr<SqliteConnection> connection,
                 std::shared_ptr<platform::CriticalSection> lock) noexcept;
+
+  // Creates the queue table `table` unless it exists; throws SqliteException.
+  static void CreateTable(SqliteConnection& connection, const std::string& table);
 
   result_t Pop(Bytes* data, std::int64_t* rowid) noexcept override;
   result_t Ack(const std::int64_t& rowid) noexcept override;

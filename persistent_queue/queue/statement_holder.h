@@ -2,11 +2,9 @@
 // when one use of it ends.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <memory>
 
-#include "key_value_storage/sqlite_binding/forwarders.h"
+#include "platform/sqlite/forwarders.h"
 
 namespace zun::persistent_queue {
 

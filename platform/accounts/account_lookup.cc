@@ -9,7 +9,7 @@
 #include "platform/errors/last_error.h"
 #include "platform/errors/win32_error.h"
 #include "platform/host_name/host_name.h"
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 
 namespace zun::platform {
 namespace {

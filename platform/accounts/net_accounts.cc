@@ -9,7 +9,7 @@
 #include "platform/accounts/local_accounts.h"
 #include "platform/accounts/nss_accounts.h"
 #include "platform/errors/win32_error.h"
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 
 namespace zun::platform {
 namespace {

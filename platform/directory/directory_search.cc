@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/directory/ldap_binding.h"
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 
 namespace zun::platform {
 namespace {

@@ -4,7 +4,8 @@
 #include <cuchar>
 #include <cwchar>
 
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/text_conversion.h"
+#include "zun/rtl/utf8.h"
 
 namespace zun::platform::detail {
 
@@ -35,7 +36,7 @@ std::string Utf16ToNarrow(std::u16string_view text) {
   char bytes[MB_LEN_MAX];
   for (std::size_t i = 0; i < text.size();) {
     char32_t c = 0;
-    i += DecodeUtf16(text, i, c);
+    i += DecodeUtf16(text.data() + i, text.data() + text.size(), c);
     if (IsSurrogate(c)) {
       out.push_back('?');
       continue;

@@ -7,7 +7,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_narrow.h"
 #include "platform/system_root/system_root.h"
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 
 namespace zun::platform::detail {
 

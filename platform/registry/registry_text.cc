@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/registry/registry_narrow.h"
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 
 namespace zun::platform::detail {
 namespace {
@@ -91,7 +91,7 @@ std::unique_ptr<RegistryNode> Parser::Run() {
   // Every byte must belong to well-formed UTF-8 before anything is read.
   for (std::size_t pos = 0, number = 1; pos < text_.size();) {
     char32_t c;
-    const std::size_t n = DecodeUtf8(text_, pos, c);
+    const std::size_t n = DecodeUtf8StrictAt(text_, pos, c);
     if (n == 0 || c == U'\0') {
       line_number_ = number;
       Fail(n == 0 ? "not UTF-8" : "NUL byte");
@@ -136,7 +136,7 @@ bool Parser::Section(std::string_view line) {
   std::u16string rest;
   for (std::size_t pos = split; pos < path.size();) {
     char32_t c = 0;
-    pos += DecodeUtf8(path, pos, c);  // validated by Run
+    pos += DecodeUtf8StrictAt(path, pos, c);  // validated by Run
     AppendUtf16(c, rest);
   }
   std::vector<std::u16string> names;
@@ -169,7 +169,7 @@ bool Parser::Quoted(std::string_view line, std::size_t& pos, std::size_t max_uni
     }
     if (c != '\\') {
       char32_t code_point = 0;
-      pos += DecodeUtf8(line, pos, code_point);  // validated by Run
+      pos += DecodeUtf8StrictAt(line, pos, code_point);  // validated by Run
       AppendUtf16(code_point, out);
       continue;
     }

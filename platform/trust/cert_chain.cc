@@ -1,5 +1,6 @@
 #include "platform/trust/cert_chain.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -17,25 +18,49 @@ namespace {
 using openssl::Crypto;
 using namespace trust_detail;
 
-// The trusted roots, made once per trust setting (and per value of
-// OpenSSL's own variables) and shared by the chains built meanwhile.
+// The trusted roots, shared by the chains built meanwhile and made anew when
+// the trust setting, OpenSSL's own variables or what lies at the locations
+// read changes (a root added, removed or rewritten), so that the next chain
+// sees it.
 class TrustedStores {
  public:
   std::shared_ptr<X509_STORE> Get() {
-    std::string key = TrustDirectory();
-    for (const char* name : {"SSL_CERT_FILE", "SSL_CERT_DIR"}) {
-      const char* value = std::getenv(name);
-      key.append("\n").append(value ? value : "");
-    }
+    const std::string directory = TrustDirectory();
+    // Stamped before they are read: a change while reading makes the next
+    // chain read again.
+    const std::string key = directory + "\n" + Stamp(directory);
     std::lock_guard<std::mutex> hold(lock_);
     if (!store_ || key != key_) {
-      store_ = Make(TrustDirectory());
+      store_ = Make(directory);
       key_ = key;
     }
     return store_;
   }
 
  private:
+  // The trust directory and its files, or OpenSSL's default file and
+  // directories as X509_STORE_set_default_paths finds them. Those
+  // directories are looked up by hashed names as chains need them, so their
+  // own times (which adding or removing a name changes) stand for them.
+  static std::string Stamp(const std::string& directory) {
+    if (!directory.empty()) return LocationStamp(directory, true);
+    const auto variable = [](const char* name, const char* fallback) {
+      const char* value = std::getenv(name);
+      return std::string(value ? value : (fallback ? fallback : ""));
+    };
+    const std::string file = variable("SSL_CERT_FILE", Crypto().X509_get_default_cert_file());
+    std::string stamp = file + "\n" + LocationStamp(file, false);
+    const std::string dirs = variable("SSL_CERT_DIR", Crypto().X509_get_default_cert_dir());
+    for (std::size_t at = 0; at <= dirs.size();) {
+      std::size_t end = dirs.find(':', at);
+      if (end == std::string::npos) end = dirs.size();
+      const std::string dir = dirs.substr(at, end - at);
+      stamp.append(dir).append("\n").append(LocationStamp(dir, false));
+      at = end + 1;
+    }
+    return stamp;
+  }
+
   static std::shared_ptr<X509_STORE> Make(const std::string& directory) {
     std::shared_ptr<X509_STORE> store(Crypto().X509_STORE_new(), StoreFree());
     if (!store) throw std::bad_alloc();
@@ -61,10 +86,16 @@ TrustedStores& Trusted() {
   return stores;
 }
 
+// The most CA certificates between the end certificate and its trusted root
+// (an untrusted root is one of them): a longer chain is cut there and fails
+// as one that reaches no root, with its elements' failures up to the cut.
+constexpr int kMaxIntermediates = 64;
+constexpr std::size_t kMaxElements = kMaxIntermediates + 2;
+
 // What OpenSSL reported during one verification, per depth.
 struct ChainErrors {
   bool judgeEndLater = false;  // the end certificate's time is checked apart
-  std::vector<std::uint32_t> bits;
+  std::vector<std::uint32_t> bits;  // kMaxElements + 1, the last for beyond
 };
 thread_local ChainErrors* t_errors = nullptr;
 
@@ -84,6 +115,7 @@ std::uint32_t BitOf(int error) {
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_CHAIN_TOO_LONG:  // cut before it reached a root
       return kCertTrustIsPartialChain;
     case X509_V_ERR_INVALID_CA:
     case X509_V_ERR_INVALID_NON_CA:
@@ -98,20 +130,19 @@ std::uint32_t BitOf(int error) {
 }
 
 // Records every failure and lets the verification go on, so that the chain
-// is built as far as it reaches.
+// is built as far as it reaches. None is dropped: one of no certificate in
+// particular counts for the end certificate, one past the elements for the
+// last of them (Build folds what lies beyond the built chain there).
 int RecordError(int ok, X509_STORE_CTX* ctx) {
   if (ok || t_errors == nullptr) return ok;
   const int error = Crypto().X509_STORE_CTX_get_error(ctx);
   const int depth = Crypto().X509_STORE_CTX_get_error_depth(ctx);
-  if (depth < 0 || depth > 64) return 1;
   if (depth == 0 && t_errors->judgeEndLater &&
       (error == X509_V_ERR_CERT_NOT_YET_VALID || error == X509_V_ERR_CERT_HAS_EXPIRED)) {
     return 1;
   }
-  if (t_errors->bits.size() <= static_cast<std::size_t>(depth)) {
-    t_errors->bits.resize(static_cast<std::size_t>(depth) + 1, 0);
-  }
-  t_errors->bits[static_cast<std::size_t>(depth)] |= BitOf(error);
+  const std::size_t at = depth < 0 ? 0 : std::min(static_cast<std::size_t>(depth), kMaxElements);
+  t_errors->bits[at] |= BitOf(error);
   return 1;
 }
 
@@ -172,8 +203,11 @@ std::unique_ptr<CertChainContext> Build(const CertContext* certificate,
     throw std::bad_alloc();
   }
   Crypto().X509_STORE_CTX_set_verify_cb(ctx.get(), RecordError);
+  Crypto().X509_VERIFY_PARAM_set_depth(Crypto().X509_STORE_CTX_get0_param(ctx.get()),
+                                       kMaxIntermediates);
   ChainErrors errors;
   errors.judgeEndLater = endTime != nullptr;
+  errors.bits.assign(kMaxElements + 1, 0);  // nothing is allocated under OpenSSL
   {
     ScopedErrors scope(&errors);
     Crypto().X509_verify_cert(ctx.get());
@@ -209,8 +243,10 @@ std::unique_ptr<CertChainContext> Build(const CertContext* certificate,
     for (std::size_t i = simple.elements.size(); i < errors.bits.size(); ++i) {
       simple.elements.back().errorStatus |= errors.bits[i];
     }
-    // OpenSSL takes no certificate that is not a CA as an issuer: one of the
-    // same name among the untrusted ones was refused for its role.
+    // An issuer of the right name whose key identifier is not the one the
+    // certificate names is no issuer to OpenSSL (one that matches is taken
+    // and reported when it is no CA): one of them among the untrusted ones
+    // that is no CA marks the chain as ending at an issuer in the wrong role.
     if (CertChainElement& last = simple.elements.back();
         last.errorStatus & kCertTrustIsPartialChain) {
       const X509_NAME* wanted = Crypto().X509_get_issuer_name(last.certificate->certificate);

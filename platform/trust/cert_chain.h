@@ -6,9 +6,12 @@
 // untrusted certificates. It is built as far as it goes whatever fails on the
 // way, and every failure is recorded in the trust status bits of its element
 // and of the chain. Chains check no revocation (CertVerifyRevocation does)
-// and fetch nothing from the network. With kCertChainTimestampTime and a
-// time, the end certificate's validity is judged at that time and its
-// issuers' now; otherwise every certificate is judged now.
+// and fetch nothing from the network. At most 64 CA certificates stand
+// between the certificate and its trusted root (an untrusted root counts as
+// one of them); a longer chain is cut there and ends as a partial chain.
+// With kCertChainTimestampTime and a time, the end certificate's validity is
+// judged at that time and its issuers' now; otherwise every certificate is
+// judged now.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "platform/trust/cert_hash.h"
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 #include "platform/errors/last_error.h"
 #include "platform/errors/win32_error.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/trust/openssl_objects.h"
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 
 namespace zun::platform {
 namespace {

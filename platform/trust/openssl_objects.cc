@@ -1,5 +1,7 @@
 #include "platform/trust/openssl_objects.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
@@ -27,6 +29,25 @@ std::vector<std::string> FilesOf(const std::string& directory) {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// The identity, size and times of the file at `path` (followed through
+// links), or a mark that there is none.
+void AppendStatus(const std::string& path, std::string& out) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    out.append("-\n");
+    return;
+  }
+  for (const auto value : {static_cast<long long>(status.st_dev), static_cast<long long>(status.st_ino),
+                           static_cast<long long>(status.st_size),
+                           static_cast<long long>(status.st_mtim.tv_sec),
+                           static_cast<long long>(status.st_mtim.tv_nsec),
+                           static_cast<long long>(status.st_ctim.tv_sec),
+                           static_cast<long long>(status.st_ctim.tv_nsec)}) {
+    out.append(std::to_string(value)).push_back(' ');
+  }
+  out.push_back('\n');
 }
 
 std::string FileText(const std::string& path) {
@@ -79,6 +100,20 @@ std::vector<X509Ptr> ReadCertificateFiles(const std::string& directory) {
   return ReadPemFiles<X509Ptr>(directory, [](BIO* bio) {
     return Crypto().PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
   });
+}
+
+std::string LocationStamp(const std::string& path, bool withFiles) {
+  std::string stamp;
+  if (path.empty()) return stamp;
+  AppendStatus(path, stamp);
+  if (withFiles) {
+    // A file rewritten in place leaves the directory's times as they were.
+    for (const std::string& file : FilesOf(path)) {
+      stamp.append(file).push_back('\n');
+      AppendStatus(file, stamp);
+    }
+  }
+  return stamp;
 }
 
 std::vector<CrlPtr> ReadCrlFiles(const std::string& directory) {

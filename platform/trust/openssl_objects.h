@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 
 namespace zun::platform::trust_detail {
 
@@ -54,5 +54,11 @@ std::uint64_t FileTimeOf(const ASN1_TIME* time) noexcept;
 // in name order; files that hold none are skipped. Throws std::bad_alloc.
 std::vector<X509Ptr> ReadCertificateFiles(const std::string& directory);
 std::vector<CrlPtr> ReadCrlFiles(const std::string& directory);
+
+// A text that changes when what lies at `path` changes: its identity, size
+// and times and, with `withFiles`, the names, identities, sizes and times of
+// the regular files directly inside that directory. Empty for an empty path;
+// a path with nothing there has a stamp of its own.
+std::string LocationStamp(const std::string& path, bool withFiles);
 
 }  // namespace zun::platform::trust_detail

@@ -1,6 +1,6 @@
 #include "platform/trust/trust_functions.h"
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 
 namespace zun::platform {
 

@@ -9,7 +9,12 @@
 //   distrust directory  empty (the default): nothing is distrusted.
 //   CRL directory       empty (the default): no revocation list.
 //
-// Any thread; a change is seen by the chains and checks that start after it.
+// Any thread; a change is seen by the chains and checks that start after it,
+// and so is a change of what lies in the directories: the trusted roots are
+// read again when a file of the trust directory (or OpenSSL's default file,
+// or one of its default directories' listings) is added, removed or
+// rewritten. A file rewritten in place to the same size within one tick of
+// the file system's clock goes unseen until the next change.
 #pragma once
 
 #include <string>

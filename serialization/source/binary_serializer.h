@@ -18,6 +18,8 @@ class BinarySerializer final
     : public ServiceObject<BinarySerializer, IBinarySerializer, IBinarySerializerEx>,
       public DescriptorWalker {
  public:
+  static constexpr clsid_t kClassId = class_ids::kBinarySerializer;
+
   // `mode` must be 0 or 1 (anything else throws CheckFailedException).
   BinarySerializer(IServiceLocator* locator, IMetaInfoRegistry* source = nullptr,
                    std::uint32_t mode = 0, bool use_registry = true);

@@ -13,6 +13,8 @@ namespace zun::services {
 class MetaInfoRegistryImpl final
     : public ServiceObject<MetaInfoRegistryImpl, IMetaInfoRegistry, IMetaInfoRegistrar> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kMetaInfoRegistry;
+
   explicit MetaInfoRegistryImpl(IServiceLocator* locator) : ServiceObject(locator) {}
   ~MetaInfoRegistryImpl();
   result_t Construct();

@@ -8,7 +8,7 @@
 
 #include "zun/rtl/sync/read_write_lock.h"
 #include "zun/serialization/descriptor.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::serialization {
 

@@ -27,6 +27,8 @@ class PresetMetaInfoRegistry final
   using Base = ServiceObject<PresetMetaInfoRegistry<ClassId, kSet>, IMetaInfoRegistry>;
 
  public:
+  static constexpr clsid_t kClassId = ClassId;
+
   explicit PresetMetaInfoRegistry(IServiceLocator* locator) : Base(locator) {}
 
   // The lock, then the set in order; the first failure (a duplicate id) ends

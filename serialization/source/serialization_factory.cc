@@ -8,30 +8,12 @@
 namespace zun::serialization {
 
 result_t GetObjectFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  switch (class_id) {
-    case class_ids::kBinarySerializer:
-      *factory = StaticFactory<BinarySerializer>::Get();
-      return results::kOk;
-    case class_ids::kMetaInfoRegistry:
-      *factory = StaticFactory<services::MetaInfoRegistryImpl>::Get();
-      return results::kOk;
-    case class_ids::kScheduleMetaInfoRegistry:
-      *factory = StaticFactory<
-          services::PresetMetaInfoRegistry<class_ids::kScheduleMetaInfoRegistry>>::Get();
-      return results::kOk;
-    case class_ids::kThreadMetaInfoRegistry:
-      *factory = StaticFactory<
-          services::PresetMetaInfoRegistry<class_ids::kThreadMetaInfoRegistry>>::Get();
-      return results::kOk;
-    case class_ids::kFrameworkMetaInfoRegistry:
-      *factory = StaticFactory<
-          services::PresetMetaInfoRegistry<class_ids::kFrameworkMetaInfoRegistry>>::Get();
-      return results::kOk;
-    default:
-      *factory = nullptr;
-      return results::kNotImplemented;
-  }
+  using services::PresetMetaInfoRegistry;
+  return GetFactoryOf<BinarySerializer, services::MetaInfoRegistryImpl,
+                      PresetMetaInfoRegistry<class_ids::kScheduleMetaInfoRegistry>,
+                      PresetMetaInfoRegistry<class_ids::kThreadMetaInfoRegistry>,
+                      PresetMetaInfoRegistry<class_ids::kFrameworkMetaInfoRegistry>>(class_id,
+                                                                                     factory);
 }
 
 }  // namespace zun::serialization

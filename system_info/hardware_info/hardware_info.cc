@@ -11,7 +11,7 @@
 #include "platform/storage_device/storage_device.h"
 #include "system_info/hardware_info/serial_number.h"
 #include "zun/rtl/platform_path.h"
-#include "system_info/single_class_getter.h"
+#include "zun/rtl/static_factory.h"
 #include "zun/rtl/win32_result.h"
 
 namespace zun::system_info {
@@ -106,7 +106,7 @@ result_t HardwareInfo::GetBaseBoardId(string_t* id) noexcept {
 
 result_t GetHardwareInfoFactory(IServiceLocator*, clsid_t class_id,
                                 IObjectFactory** factory) noexcept {
-  return GetSingleClassFactory<HardwareInfo>(class_id, class_ids::kHardwareInfo, factory);
+  return GetFactoryOf<HardwareInfo>(class_id, factory);
 }
 
 }  // namespace zun::system_info

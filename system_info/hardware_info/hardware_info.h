@@ -9,6 +9,8 @@ namespace zun::system_info {
 
 class HardwareInfo final : public ServiceObject<HardwareInfo, IHardwareInfo> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kHardwareInfo;
+
   explicit HardwareInfo(IServiceLocator* locator) : ServiceObject(locator) {}
 
   result_t GetMachineSid(string_t* sid) noexcept override;

@@ -34,6 +34,8 @@ struct ProcessSample {
 class MemoryMonitor final
     : public ServiceObject<MemoryMonitor, IMemoryMonitor, IMemoryMonitorSettings> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kMemoryMonitor;
+
   // Fixed parameters (milliseconds and bytes).
   static constexpr std::uint64_t kRaiseWindow = 300000;
   static constexpr std::uint64_t kLowerInterval = 600000;

@@ -1,13 +1,13 @@
 #include "system_info/memory_monitor/memory_monitor_getter.h"
 
 #include "system_info/memory_monitor/memory_monitor.h"
-#include "system_info/single_class_getter.h"
+#include "zun/rtl/static_factory.h"
 
 namespace zun::system_info {
 
 result_t GetMemoryMonitorFactory(IServiceLocator*, clsid_t class_id,
                                  IObjectFactory** factory) noexcept {
-  return GetSingleClassFactory<MemoryMonitor>(class_id, class_ids::kMemoryMonitor, factory);
+  return GetFactoryOf<MemoryMonitor>(class_id, factory);
 }
 
 }  // namespace zun::system_info

@@ -6,7 +6,7 @@
 
 #include "platform/native_api/native_api.h"
 #include "zun/rtl/result.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::system_info {
 

@@ -26,6 +26,8 @@ class PerformanceManager final
     : public ServiceObject<PerformanceManager, IPerformanceManager, IThreadPerformanceControl,
                            IProcessPerformanceControl> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kPerformanceManager;
+
   explicit PerformanceManager(IServiceLocator* locator) : ServiceObject(locator) {}
   ~PerformanceManager();
 

@@ -5,7 +5,7 @@
 #include "platform/accounts/sid.h"
 #include "platform/check/internal_check.h"
 #include "platform/errors/win32_error.h"
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 #include "system_info/principals/account_lookups.h"
 #include "system_info/principals/principal.h"
 #include "zun/rtl/win32_result.h"
@@ -60,7 +60,7 @@ result_t DomainPrincipalIterator::Construct() {
   ZUN_INTERNAL_CHECK(!domain_.empty());
   ZUN_INTERNAL_CHECK(kinds_ != 0);
   ZUN_INTERNAL_CHECK(!search_);
-  Check(dir::DirectorySearch::Open(platform::Utf16ToUtf8(domain_), &search_), 108);
+  Check(dir::DirectorySearch::Open(Utf16ToUtf8(domain_), &search_), 108);
   if (!search_) ThrowIfFailedAt(results::kUnspecified, 108);
   Check(search_->SetPageSize(kPageSize), 122);
   Check(search_->Execute(FilterOf(kinds_), {"displayName", "cn", "userPrincipalName",

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 #include "system_info/principals/domain_principal_iterator.h"
 #include "system_info/principals/local_principal_iterator.h"
 #include "system_info/principals/principal.h"
-#include "zun/source/system/trace/computer_name.h"
+#include "platform/host_name/computer_name.h"
 
 namespace zun::system_info {
 namespace {
@@ -15,9 +15,9 @@ constexpr int kComputerNameLine = 70;
 
 // The computer's physical fully qualified name up to its first dot.
 std::u16string ShortComputerName() {
-  const std::string_view full = services::trace::ComputerName();
+  const std::string_view full = platform::ComputerName();
   std::u16string name;
-  if (!platform::Utf8ToUtf16(full.substr(0, full.find('.')), name))
+  if (!Utf8ToUtf16(full.substr(0, full.find('.')), name))
     ThrowIfFailedAt(results::kPlatformUnspecified, kComputerNameLine);
   return name;
 }

@@ -10,6 +10,8 @@ namespace zun::system_info {
 
 class PrincipalEnumerator final : public ServiceObject<PrincipalEnumerator, IPrincipalEnumerator> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kPrincipalEnumerator;
+
   explicit PrincipalEnumerator(IServiceLocator* locator) : ServiceObject(locator) {}
 
   result_t GetPrincipalByName(const wstring_t& name, const wstring_t& domain,

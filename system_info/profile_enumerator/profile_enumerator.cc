@@ -25,8 +25,8 @@ void Check(result_t r, int line) {
 
 result_t ProfileEnumerator::Construct() {
   InterfacePtr<data_storage::IRegistryStorageFactory> factory;
-  result_t r = locator()->GetInterface(data_storage::IRegistryStorageFactory::kIid, 0,
-                                       factory.OutVoid());
+  result_t r =
+      locator()->GetInterface(data_storage::IRegistryStorageFactory::kIid, 0, factory.OutVoid());
   if (Succeeded(r) && !factory) r = results::kNoInterface;
   Check(r, 46);
   InterfacePtr<data_storage::IStorageNode> machine;
@@ -100,18 +100,7 @@ result_t ProfileEnumerator::Current(IPrincipal** principal) noexcept {
 
 result_t GetPrincipalsFactory(IServiceLocator*, clsid_t class_id,
                               IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  switch (class_id) {
-    case class_ids::kPrincipalEnumerator:
-      *factory = StaticFactory<PrincipalEnumerator>::Get();
-      return results::kOk;
-    case class_ids::kProfileEnumerator:
-      *factory = StaticFactory<ProfileEnumerator>::Get();
-      return results::kOk;
-    default:
-      *factory = nullptr;
-      return results::kNotImplemented;
-  }
+  return GetFactoryOf<PrincipalEnumerator, ProfileEnumerator>(class_id, factory);
 }
 
 }  // namespace zun::system_info

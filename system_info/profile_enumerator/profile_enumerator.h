@@ -18,6 +18,8 @@ namespace zun::system_info {
 
 class ProfileEnumerator final : public ServiceObject<ProfileEnumerator, IPrincipalIterator> {
  public:
+  static constexpr clsid_t kClassId = class_ids::kProfileEnumerator;
+
   explicit ProfileEnumerator(IServiceLocator* locator) : ServiceObject(locator) {}
 
   // Opens the profile list; its failures are thrown (lines 46 to 50).

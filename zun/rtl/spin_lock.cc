@@ -1,4 +1,4 @@
-#include "zun/system/sync/spin_lock.h"
+#include "zun/rtl/spin_lock.h"
 
 #include <chrono>
 #include <thread>

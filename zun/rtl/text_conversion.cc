@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "zun/rtl/internal_check.h"
+#include "zun/rtl/utf8.h"
 
 namespace zun {
 namespace {
@@ -15,7 +16,6 @@ constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
 constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
 constexpr std::size_t kPending = static_cast<std::size_t>(-3);
 
-constexpr bool IsSurrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
 // What a wide string can hold.
 constexpr bool IsScalarValue(char32_t c) noexcept { return c <= 0x10FFFF && !IsSurrogate(c); }
 

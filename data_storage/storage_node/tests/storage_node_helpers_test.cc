@@ -8,7 +8,7 @@
 #include "data_storage/storage_node/name_buffer.h"
 #include "data_storage/storage_node/stream_text.h"
 #include "data_storage/storage_node/tests/memory_io.h"
-#include "data_storage/storage_node/wide_utf8.h"
+#include "zun/rtl/wide_utf8.h"
 #include "platform/thread/thread_id.h"
 
 namespace zun::data_storage {

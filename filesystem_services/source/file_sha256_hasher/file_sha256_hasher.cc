@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "filesystem_services/source/file_signature_verifier/support/stream_reads.h"
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 #include "zun/file_signature/hash_value.h"
 #include "zun/rtl/static_factory.h"
 
@@ -47,12 +47,7 @@ result_t FileSha256Hasher::Calculate(IIO* stream, std::uint8_t* digest) noexcept
 }
 
 result_t GetFileSha256HasherFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  *factory = nullptr;
-  if (class_id != FileSha256Hasher::kClassId) return results::kNotImplemented;
-  *factory = StaticFactory<FileSha256Hasher>::Get();
-  (*factory)->AddRef();
-  return results::kOk;
+  return GetFactoryOf<FileSha256Hasher>(class_id, factory);
 }
 
 }  // namespace zun::filesystem_services

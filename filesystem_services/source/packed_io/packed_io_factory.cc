@@ -83,11 +83,7 @@ result_t PackedIoFactory::OpenStream(IIO* stream, IIO** io) noexcept {
 }
 
 result_t GetPackedIoFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  *factory = nullptr;
-  if (class_id != PackedIoFactory::kClassId) return results::kNotImplemented;
-  *factory = StaticFactory<PackedIoFactory>::Get();
-  return results::kOk;
+  return GetFactoryOf<PackedIoFactory>(class_id, factory);
 }
 
 }  // namespace zun::filesystem_services

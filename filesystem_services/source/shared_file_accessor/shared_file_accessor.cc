@@ -147,11 +147,7 @@ result_t SharedFileAccessorFactory::CreateAccessor(const char16_t* path,
 }
 
 result_t GetSharedFileAccessorFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  *factory = nullptr;
-  if (class_id != SharedFileAccessorFactory::kClassId) return results::kNotImplemented;
-  *factory = StaticFactory<SharedFileAccessorFactory>::Get();
-  return results::kOk;
+  return GetFactoryOf<SharedFileAccessorFactory>(class_id, factory);
 }
 
 }  // namespace zun::filesystem_services

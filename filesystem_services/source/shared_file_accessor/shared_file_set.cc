@@ -29,6 +29,9 @@ void Step(WriteStep step) {
 
 constexpr std::uint32_t kReadShared = file_flags::ReadAccess | file_flags::ShareRead;
 constexpr std::uint32_t kExclusive = file_flags::ReadAccess | file_flags::WriteAccess;
+// No sharing: readers meanwhile fall back to the backup, and a reader that
+// holds the file makes the write find the set busy.
+constexpr std::uint32_t kReadExclusive = file_flags::ReadAccess;
 
 bool Exists(const std::u16string& path) { return system::FileExists(path) == results::kOk; }
 
@@ -87,6 +90,7 @@ SharedFileSet::SharedFileSet(std::u16string path, std::uint32_t lock_timeout_ms,
     : main_(std::move(path)),
       lock_(main_ + std::u16string(kNewCopySuffix)),
       backup_(main_ + std::u16string(kBackupCopySuffix)),
+      next_(main_ + std::u16string(kNextVersionSuffix)),
       lock_timeout_ms_(lock_timeout_ms),
       tracer_(tracer) {}
 
@@ -111,14 +115,16 @@ result_t SharedFileSet::Recover(bool delete_lock) {
   const std::uint64_t now = platform::GetSystemTimeAsFileTime();
   const std::uint64_t age_ms = now > lock_time ? (now - lock_time) / 10000 : 0;
   if (age_ms < lock_timeout_ms_) return results::kLocked;
-  // A writer replaces the main file by truncating it and writing it whole
-  // in one call, after its backup is on disk: a main file that is missing
-  // or has no whole header is one the writer was rewriting, and its backup
-  // takes its place. A whole main file stays, with the backup beside it.
+  // A writer puts each version in place by renaming a whole file over the
+  // main file, so a dead writer leaves the main file as it was or whole in
+  // its new version: it stays, with the backup beside it. A main file that
+  // is missing or has no whole header was not made that way (a writer that
+  // rewrote it in place died, or it was damaged): its backup takes its place.
   bool restore = true;
   // Missing, or shorter than a header: what a writer of the file's first
-  // version leaves when it dies before the version is whole.
+  // version that wrote it in place left when it died before it was whole.
   bool unfinished = true;
+  Bytes bytes;  // the main file's
   if (Exists(main_)) {
     FileHandle file;
     if (result_t r = file.Create(main_, kReadShared, file_flags::OpenExisting, file_flags::Normal);
@@ -126,7 +132,6 @@ result_t SharedFileSet::Recover(bool delete_lock) {
       Trace(__LINE__, "Lock file is accesible, but original is not", &main_, r);
       return results::kUnspecified;
     }
-    Bytes bytes;
     std::uint32_t version = 0;
     const result_t read = ReadWhole(main_, file, bytes);
     const result_t header = Failed(read) ? read : ParseHeader(bytes, version);
@@ -153,6 +158,29 @@ result_t SharedFileSet::Recover(bool delete_lock) {
     Trace(__LINE__, "Lock file is accessible, but bak file does not exist", &backup_,
           results::kOk);
     return results::kUnspecified;
+  } else if (Exists(backup_)) {
+    // A writer that died while copying the main file to the backup left a
+    // part of it there, which a reader falling back on the backup would
+    // take for a version: it goes. A whole backup is never a part of the
+    // main file (its version differs, or it is all of it).
+    FileHandle file;
+    Bytes backup;
+    if (Succeeded(file.Create(backup_, kReadShared, file_flags::OpenExisting, file_flags::Normal)) &&
+        Succeeded(ReadWhole(backup_, file, backup)) && backup.size() < bytes.size() &&
+        std::equal(backup.begin(), backup.end(), bytes.begin())) {
+      file.Close();
+      if (result_t r = Delete(backup_); Failed(r)) {
+        Trace(__LINE__, "Couldn't delete bak file", &backup_, r);
+        return r;
+      }
+    }
+  }
+  // The dead writer's new version that never took the main file's place.
+  if (Exists(next_)) {
+    if (result_t r = Delete(next_); Failed(r)) {
+      Trace(__LINE__, "Couldn't delete file", &next_, r);
+      return r;
+    }
   }
   return FinishRecovery(delete_lock);
 }
@@ -187,7 +215,9 @@ result_t SharedFileSet::ReadWhole(const std::u16string& path, FileHandle& file, 
 }
 
 result_t SharedFileSet::Read(Bytes& data, std::uint32_t& version) {
-  if (!Exists(main_) && !(Exists(lock_) && Exists(backup_))) return results::kPathNotFound;
+  // A dead writer of a first version leaves a lock and no main file; the
+  // read repairs that too.
+  if (!Exists(main_) && !Exists(lock_)) return results::kPathNotFound;
   if (result_t r = Recover(true); Failed(r) && r != results::kLocked) return r;
   if (!Exists(main_)) return results::kPathNotFound;  // a live writer's backup is no file yet
   FileHandle file;
@@ -247,28 +277,18 @@ result_t SharedFileSet::Write(std::span<const std::uint8_t> data, std::uint32_t 
   }
   have_lock = true;
 
+  // The main file is only read here; a new version never exists under its
+  // name until it is whole.
   const bool main_missing = !Exists(main_);
   FileHandle file;
-  if (result_t r = file.Create(main_, kExclusive, file_flags::OpenAlways, file_flags::Normal);
-      Failed(r)) {
-    Trace(__LINE__, "Couldn't open original file", &main_, r);
-    // A reader holds it for a moment: the set is busy, as with a writer.
-    return r == results::kSharingViolation ? results::kLocked : r;
-  }
-  // A first version that fails before it is whole takes its file with it,
-  // while the lock still keeps other writers out: with no backup, nothing
-  // could repair it, and no read or write could pass it.
-  struct FirstVersion {
-    SharedFileSet& set;
-    bool unfinished;
-    ~FirstVersion() {
-      if (!unfinished) return;
-      if (result_t r = Delete(set.main_); Failed(r))
-        set.Trace(__LINE__, "Couldn't delete file", &set.main_, r);
-    }
-  } first_version{*this, main_missing};
   Bytes old;
   if (!main_missing) {
+    if (result_t r = file.Create(main_, kReadExclusive, file_flags::OpenExisting, file_flags::Normal);
+        Failed(r)) {
+      Trace(__LINE__, "Couldn't open original file", &main_, r);
+      // A reader holds it for a moment: the set is busy, as with a writer.
+      return r == results::kSharingViolation ? results::kLocked : r;
+    }
     if (result_t r = ReadWhole(main_, file, old); Failed(r)) return r;
     std::uint32_t version = 0;
     if (result_t r = ParseHeader(old, version); Failed(r)) {
@@ -309,18 +329,46 @@ result_t SharedFileSet::Write(std::span<const std::uint8_t> data, std::uint32_t 
   PutBe16(content, static_cast<std::uint16_t>(version));
   content.insert(content.end(), data.begin(), data.end());
 
-  if (result_t r = file.SetSize(0); Failed(r)) return r;
-  Step(WriteStep::kMainTruncated);
-  if (result_t r = WriteAll(file, content); Failed(r)) {
-    Trace(__LINE__, "Couldn't write data to original file", &main_, r);
+  // The new version is written whole beside the main file and takes its
+  // place in one rename: a writer that dies on the way leaves the main file
+  // as it was, and readers holding the old one read it to its end.
+  if (result_t r = WriteNextVersion(content); Failed(r)) return r;
+  Step(WriteStep::kNextVersionWritten);
+  if (result_t r = Replace(next_, main_); Failed(r)) {
+    Trace(__LINE__, "Couldn't rename new file to original", &next_, r);
+    if (result_t d = Delete(next_); Failed(d)) Trace(__LINE__, "Couldn't delete file", &next_, d);
     return r;
   }
-  // The new content is on disk before the lock goes.
-  if (result_t r = file.Flush(); Failed(r)) return r;
-  first_version.unfinished = false;
   file.Close();
   Step(WriteStep::kMainWritten);
   return results::kOk;
+}
+
+result_t SharedFileSet::WriteNextVersion(const Bytes& content) {
+  // A dead writer's file is removed first (the lock keeps live writers
+  // out), so that the creation below never follows a link planted there.
+  if (result_t r = Delete(next_); Failed(r) && r != results::kFileNotFound) {
+    Trace(__LINE__, "Couldn't delete file", &next_, r);
+    return r;
+  }
+  FileHandle next;
+  if (result_t r = next.Create(next_, kExclusive, file_flags::CreateNew, file_flags::Normal);
+      Failed(r)) {
+    Trace(__LINE__, "Couldn't create new file", &next_, r);
+    return r;
+  }
+  result_t r = WriteAll(next, content);
+  if (Failed(r)) {
+    Trace(__LINE__, "Couldn't write data to new file", &next_, r);
+  } else {
+    // On disk before it can take the main file's place.
+    r = next.Flush();
+  }
+  next.Close();
+  if (Failed(r)) {
+    if (result_t d = Delete(next_); Failed(d)) Trace(__LINE__, "Couldn't delete file", &next_, d);
+  }
+  return r;
 }
 
 }  // namespace zun::filesystem_services

@@ -3,7 +3,8 @@
 //
 // A record is a key and a value, both bytes of any content, and a record
 // index (the row id the database gives it, never 0). Keys are unique within
-// one storage object: Add refuses a key that is present. A key is 1 to
+// the database: Add refuses a key that is present, also one that another
+// storage object or process added a moment before. A key is 1 to
 // 0x7fffffff bytes long, a value 0 to 0x7fffffff bytes (SQLite itself takes
 // at most 1,000,000,000 bytes in Debian's build and answers 0x8000004b past
 // that).

@@ -9,7 +9,7 @@
 
 #include "zun/rtl/result.h"
 #include "zun/rtl/trace_formatter.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun {
 

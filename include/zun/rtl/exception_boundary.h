@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "zun/rtl/interface_ptr.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun {
 

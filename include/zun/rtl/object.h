@@ -31,7 +31,7 @@
 #include "zun/rtl/internal_check.h"
 #include "zun/rtl/live_objects.h"
 #include "zun/rtl/trace_formatter.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun {
 

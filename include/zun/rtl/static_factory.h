@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "zun/rtl/object.h"
-#include "zun/system/sync/spin_lock.h"
+#include "zun/rtl/spin_lock.h"
 
 namespace zun {
 
@@ -75,16 +75,24 @@ constinit std::atomic<bool> StaticFactory<T>::constructed_{false};
 template <class T>
 constinit StaticFactory<T> StaticFactory<T>::instance_{};
 
-// The getter of a component that serves one class: 0 and T's factory (with
-// AddRef) for T::kClassId, 0x80000043 and null for any other id.
-template <class T>
-result_t GetOnlyFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
+// The getter of a component: 0 and the factory (with AddRef) of whichever of
+// Classes has `class_id` as its kClassId, 0x80000043 and null for any other
+// id, 0x80000046 for a null output.
+template <class... Classes>
+result_t GetFactoryOf(clsid_t class_id, IObjectFactory** factory) noexcept {
   if (!factory) return results::kInvalidArgument;
   *factory = nullptr;
-  if (class_id != T::kClassId) return results::kNotImplemented;
-  *factory = StaticFactory<T>::Get();
+  (void)((class_id == Classes::kClassId && (*factory = StaticFactory<Classes>::Get(), true)) ||
+         ...);
+  if (!*factory) return results::kNotImplemented;
   (*factory)->AddRef();
   return results::kOk;
+}
+
+// The getter of a component that serves one class.
+template <class T>
+result_t GetOnlyFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
+  return GetFactoryOf<T>(class_id, factory);
 }
 
 }  // namespace zun

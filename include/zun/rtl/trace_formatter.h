@@ -17,7 +17,7 @@
 
 #include "zun/rtl/number_format.h"
 #include "zun/rtl/string.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun {
 

@@ -1,8 +1,12 @@
-// UTF-8 coding of single code points: the storages' escapes, the paths and
-// names of the file system, the JSON text.
+// UTF-8 and UTF-16 coding: single code points for the storages' escapes, the
+// paths and names of the file system and the JSON text; whole texts for the
+// stand-ins that exchange text with the system (Linux names are UTF-8 bytes,
+// the framework's calls take UTF-16).
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace zun {
 
@@ -26,5 +30,24 @@ std::size_t DecodeUtf8(const char* first, const char* end, char32_t& out) noexce
 // As DecodeUtf8, but only well-formed sequences: overlong forms, encoded
 // surrogates and values past 0x10FFFF answer 0 as well.
 std::size_t DecodeUtf8Strict(const char* first, const char* end, char32_t& out) noexcept;
+
+// DecodeUtf8Strict of the character at `pos` of `text`; 0 at or past its end.
+inline std::size_t DecodeUtf8StrictAt(std::string_view text, std::size_t pos,
+                                      char32_t& out) noexcept {
+  return pos < text.size() ? DecodeUtf8Strict(text.data() + pos, text.data() + text.size(), out)
+                           : 0;
+}
+
+constexpr bool IsSurrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
+
+// Append the UTF-8 (EncodeUtf8) or UTF-16 (a pair above 0xFFFF) form of a
+// code point of at most 0x10FFFF.
+void AppendUtf8(char32_t code_point, std::string& out);
+void AppendUtf16(char32_t code_point, std::u16string& out);
+
+// Whole texts: false when `text` is not well-formed UTF-8 (`out` is then
+// unspecified); an unpaired surrogate becomes U+FFFD.
+bool Utf8ToUtf16(std::string_view text, std::u16string& out);
+std::string Utf16ToUtf8(std::u16string_view text);
 
 }  // namespace zun

@@ -14,7 +14,7 @@
 
 #include "zun/rtl/iobject.h"
 #include "zun/rtl/string.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "key_value_storage/sqlite_binding/binding_testing.h"
+#include "platform/sqlite/binding_testing.h"
 #include "key_value_storage/statements/sqlite_status.h"
 #include "key_value_storage/statements/statement_layer.h"
 #include "zun/rtl/exception.h"

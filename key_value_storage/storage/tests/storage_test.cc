@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "key_value_storage/sqlite_binding/binding_testing.h"
+#include "platform/sqlite/binding_testing.h"
 #include "key_value_storage/storage/key_value_storage.h"
 #include "key_value_storage/storage/record_limits.h"
 #include "key_value_storage/testing/kv_testing.h"
@@ -320,12 +320,12 @@ TEST_F(StatementsTest, EachStatementIsPreparedOnce) {
   std::int64_t index = 0;
   g_prepares = 0;
   ASSERT_EQ(storage_->Add(B("k1"), B("v"), &index), 0);
-  EXPECT_EQ(g_prepares, 2);  // the search and the insertion
+  EXPECT_EQ(g_prepares, 4);  // the search, the insertion, and its transaction's begin and commit
   ASSERT_EQ(storage_->Add(B("k2"), B("v"), &index), 0);
-  EXPECT_EQ(g_prepares, 2);
+  EXPECT_EQ(g_prepares, 4);
   ASSERT_EQ(storage_->Clear(), 0);
   ASSERT_EQ(storage_->Clear(), 0);
-  EXPECT_EQ(g_prepares, 4);  // one-off statements each time
+  EXPECT_EQ(g_prepares, 6);  // one-off statements each time
 }
 
 TEST_F(StatementsTest, StatementsAreIdleAndUnboundAfterEveryOutcome) {

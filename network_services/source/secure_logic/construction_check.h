@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 #include "zun/rtl/exception.h"
 #include "zun/rtl/exception_boundary.h"
 

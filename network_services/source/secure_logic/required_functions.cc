@@ -1,6 +1,6 @@
 #include "network_services/source/secure_logic/required_functions.h"
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 
 namespace zun::network_services::secure_logic {
 namespace {

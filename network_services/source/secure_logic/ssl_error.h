@@ -1,7 +1,7 @@
 // What an OpenSSL answer means to the secure logic's callers.
 #pragma once
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 #include "zun/rtl/result.h"
 
 namespace zun::network_services::secure_logic {

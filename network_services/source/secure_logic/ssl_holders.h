@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 
 namespace zun::network_services::secure_logic {
 

@@ -1,7 +1,9 @@
 // International host names in the host pipeline: the technical form writes
 // every label with non-ASCII characters as "xn--" and its punycode, the
-// user-friendly form decodes "xn--" labels. A host that does not convert
-// stays as written, silently.
+// user-friendly form decodes "xn--" labels, except a label whose text holds a
+// label separator or does not encode back to the label: that one keeps its
+// "xn--" form, so the text shown names the URL's host. A host that does not
+// convert stays as written, silently.
 #pragma once
 
 #include <string_view>

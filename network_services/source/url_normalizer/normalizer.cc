@@ -47,6 +47,12 @@ result_t UrlNormalizer::WriteUrl(const UnitBuffer& units, OptionWord options, st
         ZUN_TRACE_ERROR(tracer()) << kNormalize << "urlStorage.IsUrlValid returned false";
         return results::kInvalidArgument;
       }
+      // "a:u@08" without its user would be "a:08", which reads as the host
+      // "a" and a port: the URL is refused rather than written so.
+      if (HostReadsAsPort(storage)) {
+        ZUN_TRACE_ERROR(tracer()) << kNormalize << "the host would read as a port";
+        return results::kUnexpected;
+      }
       ReserveFor(storage.Normalized(), mode, out);
       if constexpr (std::is_same_v<String, wstring_t>) {
         WriteUserFriendly(storage, out);

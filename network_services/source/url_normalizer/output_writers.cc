@@ -162,6 +162,17 @@ std::optional<std::uint32_t> ParseIPv4Host(std::u16string_view host) noexcept {
   return address;
 }
 
+bool HostReadsAsPort(const UrlStorage& storage) noexcept {
+  const std::u16string_view host = storage.Host();
+  const std::size_t begin = storage.HostBegin();
+  if (host.empty() || !storage.Port().empty() || begin == 0 ||
+      storage.Normalized()[begin - 1] != u':' || ParseIPv4Host(host))
+    return false;
+  for (char16_t c : host)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
 void WriteTechnical(const UrlStorage& storage, string_t& out) {
   WriteForm(storage, out, TechnicalSegment{});
 }

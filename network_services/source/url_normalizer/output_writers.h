@@ -17,6 +17,10 @@ namespace zun::network_services::url_normalizer {
 // the address, first octet highest.
 std::optional<std::uint32_t> ParseIPv4Host(std::u16string_view host) noexcept;
 
+// Whether the host is written right after a "scheme:", without a port, as
+// digits alone (no IPv4 number): read again, "s:08" is a host and its port.
+bool HostReadsAsPort(const UrlStorage& storage) noexcept;
+
 // ASCII as it is, every other character as the "%XX" escapes of its UTF-8
 // bytes.
 void WriteTechnical(const UrlStorage& storage, string_t& out);

@@ -219,6 +219,11 @@ void UrlStorage::NormalizeHost(std::u16string_view text, PieceList& pieces, Unit
       if (!decoded->empty()) host = View(*decoded);
     }
   }
+  // A NUL would end the name where the host is handed on (DNS refuses one
+  // too) and stays a raw byte in the written form: no such host is taken.
+  if (host.find(u'\0') != std::u16string_view::npos)
+    throw InvalidArgumentException(ZUN_SOURCE_FILE, __LINE__, results::kInvalidArgument,
+                                   wstring_t(u"URL host holds a NUL"));
   // Case is folded before the host becomes "xn--" labels: "BÜCHER" and
   // "bücher" are one name, and only the folded form gives its ACE label.
   PooledArray<char16_t> folded(text_pool_);

@@ -27,7 +27,8 @@ class UrlStorage final : private TokenSink {
 
   // False when the text is no URL (the storage is then reset). Throws
   // ResultCodeException 0x8000004b "URL scheme is invalid" for a kept scheme
-  // outside the scheme syntax, CheckFailedException for an exhausted pool,
+  // outside the scheme syntax, InvalidArgumentException 0x80000046 for a
+  // host that holds a NUL, CheckFailedException for an exhausted pool,
   // std::bad_alloc.
   bool Parse(const char16_t* text, std::uint32_t length, OptionWord options);
 

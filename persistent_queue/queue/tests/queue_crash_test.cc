@@ -2,13 +2,17 @@
 // database, killed together with SIGKILL and started again, 50 rounds. No
 // pushed record is lost, none comes back after its acknowledgement, every
 // start makes taken records unread, and the recorded size is the bytes
-// stored. And a start that repairs while another process pushes.
+// stored. A process killed while it creates queues leaves no registered
+// queue without its table and costs no other queue a record. And a start
+// that repairs while another process pushes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -150,6 +154,54 @@ TEST_F(QueueCrashTest, RecordsSurviveKillsOfProducerAndConsumer) {
   }
   EXPECT_GT(pushed.size(), 50u);
   EXPECT_GT(acked.size(), 0u);
+}
+
+TEST_F(QueueCrashTest, KillsWhileQueuesAreCreatedCostNoOtherQueueItsRecords) {
+  {
+    auto factory = Factory();
+    ASSERT_EQ(Producer(factory.get(), "kept")->Push(B("precious")), 0);
+  }
+  std::mt19937 random(20260417);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int round = 0;
+  for (; round < 40 && std::chrono::steady_clock::now() < deadline; ++round) {
+    int from_child = -1;
+    const pid_t child = Child(&from_child, [&](int out) {
+      auto factory = Factory();
+      Report(out, "ready");
+      for (int i = 0;; ++i) {
+        const std::string name = "new" + std::to_string(round) + "_" + std::to_string(i);
+        InterfacePtr<IQueueProducer> producer;
+        if (factory->CreateProducer(string_t(name.c_str()), string_t(""), 0, producer.Out()) != 0)
+          _exit(4);
+      }
+    });
+    char ready[6] = {};
+    ASSERT_EQ(read(from_child, ready, sizeof ready), 6) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 20000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(from_child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": " << status;
+
+    // Every registered queue has its table, before any start repairs.
+    EXPECT_EQ(Query(Db(), "SELECT queueName FROM QueueInfoTable WHERE queueName NOT IN "
+                          "(SELECT name FROM sqlite_master WHERE type = 'table')"),
+              std::vector<std::string>{})
+        << "round " << round;
+    {
+      result_t started = -1;
+      auto factory = Factory(&started);
+      EXPECT_EQ(started, 0) << "round " << round << Trace();
+    }
+    EXPECT_FALSE(std::filesystem::exists(Db() + ".bak")) << "round " << round;
+    ASSERT_EQ(Query(Db(), "SELECT data FROM kept"), std::vector<std::string>{"precious"})
+        << "round " << round;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(round, 5);
+  EXPECT_GT(std::stoi(Query(Db(), "SELECT count(*) FROM QueueInfoTable")[0]), 1);
 }
 
 TEST_F(QueueCrashTest, AStartRepairsWhileAnotherProcessPushes) {

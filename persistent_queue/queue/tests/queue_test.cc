@@ -2,9 +2,12 @@
 // records, limits, the repairs at start, the manager, and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 
+#include "platform/sqlite/binding_testing.h"
 #include "persistent_queue/queue/tests/queue_testing.h"
 
 namespace zun::persistent_queue::testing {
@@ -208,18 +211,150 @@ TEST_F(QueueTest, AFileThatIsNoDatabaseIsBackedUpAndMadeAnew) {
   Consumer(factory.get(), "r", results::kQueueDatabaseRecreated);
 }
 
-TEST_F(QueueTest, ARegisteredQueueWithoutItsTableIsDamage) {
+TEST_F(QueueTest, RegistrationsWithoutAQueueTableDamageNothing) {
   {
     auto factory = Factory();
-    auto producer = Producer(factory.get(), "q");
-    ASSERT_EQ(producer->Push(B("lost")), 0);
+    ASSERT_EQ(Producer(factory.get(), "kept")->Push(B("precious")), 0);
+    ASSERT_EQ(Producer(factory.get(), "q")->Push(B("dropped")), 0);
   }
+  // What older builds could leave: a registered queue whose table is gone,
+  // and registrations of names no queue can have.
   Query(Db(), "DROP TABLE q");
+  Query(Db(), "CREATE INDEX an_index ON kept (isRead)");
+  Query(Db(), "CREATE VIEW a_view AS SELECT 1");
+  for (const char* name : {"QueueInfoTable", "sqlite_master", "an_index", "a_view"})
+    Query(Db(), std::string("INSERT INTO QueueInfoTable VALUES ('") + name + "', 5)");
+  result_t status = -1;
+  auto factory = Factory(&status);
+  EXPECT_EQ(status, 0) << Trace();
+  EXPECT_FALSE(Traced("copied to .bak")) << Trace();
+  EXPECT_EQ(Query(Db(), "SELECT data FROM kept"), std::vector<std::string>{"precious"});
+  // The queue without its table is an empty one again.
+  EXPECT_EQ(Sizes("q"), "0/0");
+  Consumer(factory.get(), "q");
+  EXPECT_TRUE(Traced("Registered queue 'sqlite_master' has a reserved name; skipped")) << Trace();
+  EXPECT_TRUE(Traced("Registered queue 'an_index' cannot be repaired:")) << Trace();
+  EXPECT_TRUE(Traced("Registered queue 'a_view' cannot be repaired:")) << Trace();
+}
+
+TEST_F(QueueTest, NamesSqliteOrTheQueueKeepsAreRefused) {
   auto factory = Factory();
-  Consumer(factory.get(), "q", results::kQueueDatabaseRecreated);
-  EXPECT_TRUE(Query(Db(), "SELECT * FROM QueueInfoTable").empty());
-  EXPECT_EQ(Query(Path("persistent_q.db.bak").string(), "SELECT queueName FROM QueueInfoTable"),
-            std::vector<std::string>{"q"});
+  ASSERT_EQ(Producer(factory.get(), "kept")->Push(B("precious")), 0);
+  struct Case {
+    const char* name;
+    const char* suffix;
+    result_t result;
+  };
+  // Compared as SQLite compares identifiers: ASCII letters in any case.
+  const Case cases[] = {
+      {"QueueInfoTable", "", results::kInvalidArgument},
+      {"queueinfotable", "", results::kInvalidArgument},
+      {"QueueInfo", "TABLE", results::kInvalidArgument},
+      {"sqlite_master", "", results::kInvalidArgument},
+      {"SQLITE_", "x", results::kInvalidArgument},
+      {"Sqlite_sequence", "", results::kInvalidArgument},
+      {"sqlite", "", 0},
+      {"sqlitex_", "", 0},
+      {"QueueInfoTables", "", 0},
+      {"my_sqlite_", "", 0},
+  };
+  for (const Case& c : cases) {
+    InterfacePtr<IQueueProducer> producer;
+    EXPECT_EQ(factory->CreateProducer(string_t(c.name), string_t(c.suffix), 0, producer.Out()),
+              c.result)
+        << c.name << c.suffix << Trace();
+    InterfacePtr<IAckQueueConsumer> consumer;
+    EXPECT_EQ(factory->CreateAckConsumer(string_t(c.name), string_t(c.suffix), consumer.Out()),
+              c.result)
+        << c.name << c.suffix;
+    EXPECT_EQ(producer.get() != nullptr, c.result == 0) << c.name << c.suffix;
+  }
+  EXPECT_TRUE(Traced("CreateProducer() ResultCodeException - Reserved queue name: 0x80000046"))
+      << Trace();
+  EXPECT_EQ(Query(Db(), "SELECT queueName FROM QueueInfoTable ORDER BY queueName"),
+            (std::vector<std::string>{"QueueInfoTables", "kept", "my_sqlite_", "sqlite",
+                                      "sqlitex_"}));
+  factory.reset();
+  result_t status = -1;
+  factory = Factory(&status);
+  EXPECT_EQ(status, 0) << Trace();
+  EXPECT_EQ(Query(Db(), "SELECT data FROM kept"), std::vector<std::string>{"precious"});
+}
+
+TEST_F(QueueTest, AQueueWhoseTableCannotBeMadeIsNotRegistered) {
+  auto factory = Factory();
+  auto kept = Producer(factory.get(), "kept");
+  ASSERT_EQ(kept->Push(B("precious")), 0);
+  // An index holds the name: the queue's table cannot be made.
+  Query(Db(), "CREATE INDEX taken ON kept (isRead)");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // The second attempt finds no transaction left open by the first.
+    Producer(factory.get(), "taken", 0, results::kUnspecified);
+    EXPECT_TRUE(Traced("already an index named taken")) << Trace();
+    EXPECT_EQ(Query(Db(), "SELECT queueName FROM QueueInfoTable"),
+              std::vector<std::string>{"kept"});
+  }
+  ASSERT_EQ(kept->Push(B("more")), 0);
+  kept.reset();
+  factory.reset();
+  result_t status = -1;
+  factory = Factory(&status);
+  EXPECT_EQ(status, 0) << Trace();
+  EXPECT_EQ(Query(Db(), "SELECT data FROM kept"), (std::vector<std::string>{"precious", "more"}));
+}
+
+// A push of another connection, as another process would make it, at the
+// moment the start's repair of a queue has counted its bytes and reads the
+// size recorded: it must wait for the repair, or the repair writes a size
+// that misses it.
+struct PushBetween {
+  std::string db;
+  int pushed = 0;
+  int refused = 0;
+};
+PushBetween* g_push_between = nullptr;
+
+int PrepareWithPushBetween(sqlite3* db, const char* sql, int bytes, sqlite3_stmt** statement,
+                           const char** tail) {
+  const std::string_view text(sql, bytes < 0 ? std::strlen(sql) : static_cast<std::size_t>(bytes));
+  if (g_push_between && text.starts_with("SELECT size FROM QueueInfoTable")) {
+    PushBetween& push = *g_push_between;
+    g_push_between = nullptr;
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(push.db.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    // No waiting: the repair waits for nothing of this thread.
+    if (sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY) {
+      ++push.refused;
+    } else {
+      EXPECT_EQ(sqlite3_exec(other,
+                             "INSERT INTO q VALUES (0, x'0102030405');"
+                             "UPDATE QueueInfoTable SET size = size + 5 WHERE queueName = 'q';"
+                             "COMMIT",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      ++push.pushed;
+    }
+    sqlite3_close(other);
+  }
+  return sqlite3_prepare_v2(db, sql, bytes, statement, tail);
+}
+
+TEST_F(QueueTest, APushCannotComeBetweenTheRepairsCountAndItsSize) {
+  {
+    auto factory = Factory();
+    ASSERT_EQ(Producer(factory.get(), "q")->Push(B("abc")), 0);
+  }
+  PushBetween push{Db()};
+  {
+    sqlite::testing::ScopedEmptyEntries hook(false);
+    hook.Replace(&sqlite::SqliteFunctionTable::sqlite3_prepare_v2, &PrepareWithPushBetween);
+    g_push_between = &push;
+    auto factory = Factory();
+    g_push_between = nullptr;
+  }
+  EXPECT_EQ(push.pushed + push.refused, 1);
+  const std::string sizes = Sizes("q");
+  EXPECT_EQ(sizes, push.pushed ? "8/8" : "3/3");
 }
 
 TEST_F(QueueTest, AnUnreachableDatabaseFailsTheCreationAndIsNotTouched) {

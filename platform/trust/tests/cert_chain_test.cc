@@ -36,15 +36,23 @@ class CertChainTest : public TrustTest {
   std::uint32_t Verdict(const std::string& name,
                         std::uintptr_t policy = kCertChainPolicyAuthenticode,
                         const std::uint64_t* time = nullptr) {
+    return Judge(Context(name), policy, time).dwError;
+  }
+
+  // The policy's status on the chain of `certificate`, kept in chain_.
+  CertChainPolicyStatus Judge(const CertContext* certificate,
+                              std::uintptr_t policy = kCertChainPolicyAuthenticode,
+                              const std::uint64_t* time = nullptr) {
     CertFreeCertificateChain(chain_);
     chain_ = nullptr;
-    EXPECT_TRUE(CertGetCertificateChain(nullptr, Context(name), time, store_, nullptr,
-                                        time ? kCertChainTimestampTime : 0, nullptr, &chain_));
-    if (chain_ == nullptr) return 0xFFFFFFFF;
-    CertChainPolicyPara para;
     CertChainPolicyStatus status;
+    status.dwError = 0xFFFFFFFF;
+    EXPECT_TRUE(CertGetCertificateChain(nullptr, certificate, time, store_, nullptr,
+                                        time ? kCertChainTimestampTime : 0, nullptr, &chain_));
+    if (chain_ == nullptr) return status;
+    CertChainPolicyPara para;
     EXPECT_TRUE(CertVerifyCertificateChainPolicy(policy, chain_, &para, &status));
-    return status.dwError;
+    return status;
   }
 
   CertStore* store_ = nullptr;
@@ -152,15 +160,17 @@ TEST_F(CertChainTest, OpensslDefaultLocationsByDefault) {
 class IssuedChainTest : public CertChainTest {
  protected:
   // NAME.crt issued by ISSUER (a fixture name or one made here) with the
-  // extensions EXT, in the test's directory.
-  void Issue(const std::string& name, const std::string& issuer, const std::string& ext) {
+  // extensions EXT, in the test's directory, for the subject "/CN=NAME" or
+  // SUBJECT; into the store unless `toStore` is false.
+  void Issue(const std::string& name, const std::string& issuer, const std::string& ext,
+             const std::string& subject = "", bool toStore = true) {
     const auto path = [&](const std::string& n, const char* suffix) {
       const std::string here = dir_.Path(n + suffix);
       return std::filesystem::exists(here) ? here : fixture_->Path(n + suffix);
     };
     const std::string command =
         "cd '" + dir_.path() + "' && openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " +
-        name + ".key 2>/dev/null && openssl req -new -key " + name + ".key -subj '/CN=" + name +
+        name + ".key 2>/dev/null && openssl req -new -key " + name + ".key -subj '" + (subject.empty() ? "/CN=" + name : subject) +
         "' -out " + name + ".csr && printf '" + ext + "\n' > " + name +
         ".ext && openssl x509 -req -in " + name + ".csr -CA '" + path(issuer, ".crt") + "' -CAkey '" +
         path(issuer, ".key") + "' -set_serial 7 -days 30 -extfile " + name + ".ext -out " + name +
@@ -170,18 +180,12 @@ class IssuedChainTest : public CertChainTest {
     const CertContext* context = CertCreateCertificateContext(kX509AsnEncoding, der.data(), der.size());
     ASSERT_NE(context, nullptr);
     contexts_.push_back(context);
-    ASSERT_TRUE(CertAddCertificateContextToStore(store_, context, kCertStoreAddAlways, nullptr));
+    if (toStore) {
+      ASSERT_TRUE(CertAddCertificateContextToStore(store_, context, kCertStoreAddAlways, nullptr));
+    }
     last_ = context;
   }
-  std::uint32_t VerdictOfLast() {
-    CertFreeCertificateChain(chain_);
-    chain_ = nullptr;
-    EXPECT_TRUE(CertGetCertificateChain(nullptr, last_, nullptr, store_, nullptr, 0, nullptr, &chain_));
-    CertChainPolicyPara para;
-    CertChainPolicyStatus status;
-    EXPECT_TRUE(CertVerifyCertificateChainPolicy(kCertChainPolicyAuthenticode, chain_, &para, &status));
-    return status.dwError;
-  }
+  std::uint32_t VerdictOfLast() { return Judge(last_).dwError; }
 
   filesystem_services::testing::TempDir dir_;
   const CertContext* last_ = nullptr;
@@ -192,6 +196,23 @@ TEST_F(IssuedChainTest, IssuerThatIsNoCa) {
   Add("signer");
   Issue("under-leaf", "signer", "extendedKeyUsage=codeSigning");
   EXPECT_EQ(VerdictOfLast(), 0x800B0103u);
+}
+
+TEST_F(IssuedChainTest, IssuerOfTheNameThatOpensslRefuses) {
+  // The leaf names its issuer's key; the store holds only a certificate of
+  // the issuer's name with another key that is no CA, which OpenSSL does not
+  // take as the issuer.
+  Issue("ghost-ca", "root",
+        "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign\nsubjectKeyIdentifier=hash",
+        "", false);
+  Issue("impostor", "root",
+        "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nsubjectKeyIdentifier=hash",
+        "/CN=ghost-ca");
+  Issue("ghost-leaf", "ghost-ca", "extendedKeyUsage=codeSigning\nauthorityKeyIdentifier=keyid:always");
+  EXPECT_EQ(VerdictOfLast(), 0x800B0103u);
+  ASSERT_EQ(chain_->chains[0].elements.size(), 1u);
+  EXPECT_EQ(chain_->chains[0].elements[0].errorStatus,
+            kCertTrustIsPartialChain | kCertTrustInvalidBasicConstraints);
 }
 
 TEST_F(IssuedChainTest, PathLengthExceeded) {
@@ -206,6 +227,98 @@ TEST_F(IssuedChainTest, UnknownCriticalExtension) {
   Add("intermediate");
   Issue("odd-leaf", "intermediate", "extendedKeyUsage=codeSigning\n1.2.3.4=critical,DER:05:00");
   EXPECT_EQ(VerdictOfLast(), 0x800B0105u);
+}
+
+TEST_F(CertChainTest, TrustDirectoryIsReadAgainWhenItChanges) {
+  Add("intermediate");
+  filesystem_services::testing::TempDir trust;
+  SetTrustDirectory(trust.path());
+  EXPECT_EQ(Verdict("signer"), 0x800B010Au);
+  std::filesystem::copy_file(fixture_->Path("root.crt"), trust.Path("root.pem"));
+  EXPECT_EQ(Verdict("signer"), 0u);
+  std::filesystem::remove(trust.Path("root.pem"));
+  EXPECT_EQ(Verdict("signer"), 0x800B010Au);
+}
+
+TEST_F(CertChainTest, DefaultBundleIsReadAgainWhenItIsReplaced) {
+  Add("intermediate");
+  SetTrustDirectory("");
+  filesystem_services::testing::TempDir bundle;
+  std::filesystem::copy_file(fixture_->Path("foreign-root.crt"), bundle.Path("bundle.pem"));
+  const char* file = std::getenv("SSL_CERT_FILE");
+  const char* dir = std::getenv("SSL_CERT_DIR");
+  const std::string savedFile = file ? file : "", savedDir = dir ? dir : "";
+  ::setenv("SSL_CERT_FILE", bundle.Path("bundle.pem").c_str(), 1);
+  ::setenv("SSL_CERT_DIR", bundle.Path("no-such-dir").c_str(), 1);
+  EXPECT_EQ(Verdict("signer"), 0x800B010Au);
+  // Replaced as package tools do: written aside, renamed over the old one.
+  std::filesystem::copy_file(fixture_->Path("root.crt"), bundle.Path("new.pem"));
+  std::filesystem::rename(bundle.Path("new.pem"), bundle.Path("bundle.pem"));
+  EXPECT_EQ(Verdict("signer"), 0u);
+  file ? ::setenv("SSL_CERT_FILE", savedFile.c_str(), 1) : ::unsetenv("SSL_CERT_FILE");
+  dir ? ::setenv("SSL_CERT_DIR", savedDir.c_str(), 1) : ::unsetenv("SSL_CERT_DIR");
+}
+
+// Chains of the long-chain fixture: a root, CAs ca-1 (below the root) to
+// ca-65 in a line, and signers leaf-K issued by ca-K.
+class LongChainTest : public CertChainTest {
+ protected:
+  void SetUp() override {
+    CertChainTest::SetUp();
+    if (IsSkipped()) return;
+    long_ = &filesystem_services::testing::GetLongChainFixture();
+  }
+
+  // The context of the long-chain fixture's NAME.der, freed after the test.
+  const CertContext* LongContext(const std::string& name) {
+    const std::vector<std::uint8_t> der = long_->Read(name + ".der");
+    const CertContext* context = CertCreateCertificateContext(kX509AsnEncoding, der.data(), der.size());
+    EXPECT_NE(context, nullptr) << name;
+    contexts_.push_back(context);
+    return context;
+  }
+
+  const filesystem_services::testing::SigningFixture* long_ = nullptr;
+};
+
+TEST_F(LongChainTest, EveryFailureCountsUpToTheLongestChain) {
+  filesystem_services::testing::TempDir empty;
+  struct Case {
+    const char* leaf;
+    bool rootTrusted;
+    bool forged;  // ca-1, just below the root, carries a broken signature
+    std::uint32_t error;
+    std::int32_t element;
+    std::size_t elements;
+  } cases[] = {
+      {"leaf-63", false, false, 0x800B0109, 64, 65},
+      {"leaf-64", true, false, 0, -1, 66},
+      {"leaf-64", true, true, 0x80096004, 64, 66},
+      // A root that is not trusted counts as one more CA: 65 are one too
+      // many, and the last element has the failure.
+      {"leaf-64", false, false, 0x800B010A, 65, 66},
+      // The chain is cut before the root.
+      {"leaf-65", true, false, 0x800B010A, 65, 66},
+      {"leaf-65", false, false, 0x800B010A, 65, 66},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.leaf) + (c.rootTrusted ? " trusted" : " untrusted") +
+                 (c.forged ? " forged" : ""));
+    CertCloseStore(store_, kCertCloseStoreForceFlag);
+    store_ = CertOpenStore(kCertStoreProvMemory, kX509AsnEncoding, 0, kCertStoreCreateNewFlag, nullptr);
+    // The root too, as a signature carries it.
+    ASSERT_TRUE(CertAddCertificateContextToStore(store_, LongContext("root"), kCertStoreAddAlways, nullptr));
+    for (int k = 1; k <= 65; ++k) {
+      const std::string name = "ca-" + std::to_string(k) + (k == 1 && c.forged ? "-forged" : "");
+      ASSERT_TRUE(CertAddCertificateContextToStore(store_, LongContext(name), kCertStoreAddAlways, nullptr));
+    }
+    SetTrustDirectory(c.rootTrusted ? long_->Path("trust") : empty.path());
+    const CertChainPolicyStatus status = Judge(LongContext(c.leaf));
+    EXPECT_EQ(status.dwError, c.error);
+    EXPECT_EQ(status.lElementIndex, c.element);
+    ASSERT_NE(chain_, nullptr);
+    EXPECT_EQ(chain_->chains[0].elements.size(), c.elements);
+  }
 }
 
 class RevocationTest : public TrustTest {

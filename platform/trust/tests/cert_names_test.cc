@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 #include "platform/trust/tests/trust_fixture.h"
 
 namespace zun::platform {

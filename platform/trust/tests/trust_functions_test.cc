@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "network_services/source/openssl_binding/binding_testing.h"
+#include "platform/openssl/binding_testing.h"
 
 namespace zun::platform {
 namespace {

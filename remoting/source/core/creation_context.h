@@ -7,7 +7,7 @@
 #include "zun/remoting/remote_connection.h"
 #include "zun/rtl/iobject.h"
 #include "zun/serialization/binary_serializer.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::remoting {
 

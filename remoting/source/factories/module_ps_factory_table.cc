@@ -34,12 +34,7 @@ result_t ModulePSFactoryTable::Construct() {
 }
 
 result_t GetPSFactoryTableFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
-  if (class_id != ModulePSFactoryTable::kClassId) {
-    *factory = nullptr;
-    return results::kNotImplemented;
-  }
-  *factory = StaticFactory<ModulePSFactoryTable>::Get();
-  return results::kOk;
+  return GetFactoryOf<ModulePSFactoryTable>(class_id, factory);
 }
 
 }  // namespace zun::remoting

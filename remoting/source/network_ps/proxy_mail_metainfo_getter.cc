@@ -7,18 +7,7 @@
 namespace zun::remoting {
 
 result_t GetProxyMailMetaInfoFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
-  if (!factory) return results::kInvalidArgument;
-  switch (class_id) {
-    case class_ids::kProxyMailPSFactoryTable:
-      *factory = StaticFactory<ProxyMailPSFactoryTable>::Get();
-      return results::kOk;
-    case class_ids::kModuleMetaInfoTable:
-      *factory = StaticFactory<ModuleMetaInfoTable>::Get();
-      return results::kOk;
-    default:
-      *factory = nullptr;
-      return results::kNotImplemented;
-  }
+  return GetFactoryOf<ProxyMailPSFactoryTable, ModuleMetaInfoTable>(class_id, factory);
 }
 
 }  // namespace zun::remoting

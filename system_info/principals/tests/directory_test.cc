@@ -10,7 +10,7 @@
 #include "platform/accounts/account_lookup.h"
 #include "platform/accounts/sid.h"
 #include "platform/directory/ldap_binding_testing.h"
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 #include "system_info/principals/principal_enumerator.h"
 #include "system_info/principals/tests/slapd_server.h"
 #include "system_info/testing/nss_fixture.h"
@@ -129,7 +129,7 @@ class DirectoryTest : public ::testing::Test {
   }
   InterfacePtr<IPrincipalIterator> Iterate(const std::string& domain, std::uint32_t kinds) {
     std::u16string wide;
-    platform::Utf8ToUtf16(domain, wide);
+    Utf8ToUtf16(domain, wide);
     IPrincipalIterator* raw = nullptr;
     EXPECT_EQ(enumerator_->CreateIterator(wstring_t(wide.c_str()), kinds, &raw), results::kOk);
     return InterfacePtr<IPrincipalIterator>::Adopt(raw);
@@ -142,7 +142,7 @@ class DirectoryTest : public ::testing::Test {
       EXPECT_EQ(it->Current(&p), results::kOk);
       wstring_t name;
       EXPECT_EQ(p->GetName(&name), results::kOk);
-      names.push_back(platform::Utf16ToUtf8(name.view()));
+      names.push_back(Utf16ToUtf8(name.view()));
       p->Release();
     }
     return names;
@@ -187,7 +187,7 @@ TEST_F(DirectoryTest, ListsBothPagesAndStartsOverOnReset) {
   ASSERT_TRUE(platform::GetComputerNameW(computer, &computer_size));
   EXPECT_EQ(std::u16string(text.view()), std::u16string(computer, computer_size));
   EXPECT_EQ(first->GetDisplayName(&text), results::kOk);
-  EXPECT_EQ(platform::Utf16ToUtf8(text.view()).rfind("Display ", 0), 0u);
+  EXPECT_EQ(Utf16ToUtf8(text.view()).rfind("Display ", 0), 0u);
   first->Release();
   EXPECT_EQ(Walk(it.get()).size(), 224u);
 }

@@ -8,7 +8,7 @@
 #include "platform/accounts/account_lookup.h"
 #include "platform/accounts/local_accounts.h"
 #include "platform/accounts/sid.h"
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 #include "system_info/principals/principal_enumerator.h"
 #include "system_info/testing/nss_fixture.h"
 #include "zun/rtl/testing/test_services.h"
@@ -50,7 +50,7 @@ class PrincipalsTest : public ::testing::Test {
     IPrincipal* found = nullptr;
     EXPECT_EQ(enumerator_->GetPrincipalByName(wstring_t(name), wstring_t(domain), &found),
               results::kOk)
-        << platform::Utf16ToUtf8(name);
+        << Utf16ToUtf8(name);
     return InterfacePtr<IPrincipal>::Adopt(found);
   }
   static std::u16string Get(result_t (IPrincipal::*get)(wstring_t*), IPrincipal* p,
@@ -161,7 +161,7 @@ TEST_F(PrincipalsTest, TheLocalIteratorListsGroupsThenUsers) {
     return name.substr(0, name.find('.'));
   }();
   std::u16string own;
-  platform::Utf8ToUtf16(host, own);
+  Utf8ToUtf16(host, own);
   ASSERT_EQ(enumerator_->CreateIterator(wstring_t(own.c_str()), principal_sources::kUsers, &raw),
             results::kOk);
   auto users = InterfacePtr<IPrincipalIterator>::Adopt(raw);
@@ -197,7 +197,7 @@ TEST_F(PrincipalsTest, DomainsThatWouldChangeTheUrlAreRefused) {
   for (const char16_t* domain : {u"a/b", u"x y", u"host:0", u"[::1", u"h@st"}) {
     IPrincipalIterator* it = reinterpret_cast<IPrincipalIterator*>(0x1);
     EXPECT_EQ(enumerator_->CreateIterator(wstring_t(domain), 3, &it), results::kInvalidArgument)
-        << platform::Utf16ToUtf8(domain);
+        << Utf16ToUtf8(domain);
     EXPECT_EQ(it, nullptr);
   }
 }
@@ -211,13 +211,13 @@ TEST_F(PrincipalsTest, TheLocalUsersAreThoseGetentKnows) {
   const std::vector<std::u16string> names = Names(users.get());
   EXPECT_EQ(names.size(), platform::ListLocalUsers().size());
   for (const std::u16string& name : names) {
-    const std::string command = "getent passwd " + platform::Utf16ToUtf8(name);
+    const std::string command = "getent passwd " + Utf16ToUtf8(name);
     std::FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[512] = {};
     EXPECT_NE(std::fgets(line, sizeof line, pipe), nullptr) << command;
     ::pclose(pipe);
-    EXPECT_EQ(std::string(line).rfind(platform::Utf16ToUtf8(name) + ":", 0), 0u);
+    EXPECT_EQ(std::string(line).rfind(Utf16ToUtf8(name) + ":", 0), 0u);
   }
 }
 

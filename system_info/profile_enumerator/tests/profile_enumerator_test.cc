@@ -11,7 +11,7 @@
 #include "platform/accounts/sid.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_location.h"
-#include "platform/unicode/utf8.h"
+#include "zun/rtl/utf8.h"
 #include "system_info/profile_enumerator/wildcard.h"
 #include "system_info/testing/nss_fixture.h"
 #include "zun/data_storage/registry_storage.h"
@@ -92,10 +92,10 @@ class ProfileEnumeratorTest : public ::testing::Test {
 TEST_F(ProfileEnumeratorTest, ListsTheProfilesOfTheLocalUsers) {
   if (!testing::RunUnderNssWrapper(kAccounts)) return;
   const fs::path home = fs::path(testing::NssRoot()) / "home";
-  const fs::path alice_hive = home / "alice" / platform::Utf16ToUtf8(platform::kUserHiveInHome);
+  const fs::path alice_hive = home / "alice" / Utf16ToUtf8(platform::kUserHiveInHome);
   fs::create_directories(alice_hive.parent_path());
   std::ofstream(alice_hive) << "hive\n";
-  fs::create_directories((home / "bob" / platform::Utf16ToUtf8(platform::kUserHiveInHome)).parent_path());
+  fs::create_directories((home / "bob" / Utf16ToUtf8(platform::kUserHiveInHome)).parent_path());
 
   RegistryLocator locator;
   const int factory_blocks = locator.allocator.live_blocks();

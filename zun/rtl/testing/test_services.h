@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "zun/rtl/iobject.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::testing {
 

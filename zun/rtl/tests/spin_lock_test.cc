@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "zun/system/sync/spin_lock.h"
+#include "zun/rtl/spin_lock.h"
 
 namespace zun {
 namespace {

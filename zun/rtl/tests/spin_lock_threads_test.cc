@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "zun/system/sync/spin_lock.h"
+#include "zun/rtl/spin_lock.h"
 
 namespace zun {
 namespace {

@@ -6,11 +6,6 @@
 #include "zun/rtl/utf8.h"
 
 namespace zun {
-namespace {
-
-constexpr bool IsSurrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
-
-}  // namespace
 
 result_t ToPlatformPath(std::u16string_view path, std::string& out) noexcept {
   out.clear();

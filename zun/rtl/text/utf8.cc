@@ -1,5 +1,7 @@
 #include "zun/rtl/utf8.h"
 
+#include "zun/rtl/text_conversion.h"
+
 namespace zun {
 
 std::size_t EncodeUtf8(char32_t c, char (&out)[kMaxUtf8Length]) noexcept {
@@ -65,9 +67,43 @@ std::size_t DecodeUtf8Strict(const char* first, const char* end, char32_t& out) 
   if (length == 0) return 0;
   for (std::size_t i = 1; i < length; ++i)
     if ((static_cast<unsigned char>(first[i]) & 0xC0) != 0x80) return 0;
-  if (c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  if (c < kMinimum[length] || c > 0x10FFFF || IsSurrogate(c)) return 0;
   out = c;
   return length;
+}
+
+void AppendUtf8(char32_t code_point, std::string& out) {
+  char bytes[kMaxUtf8Length];
+  out.append(bytes, EncodeUtf8(code_point, bytes));
+}
+
+void AppendUtf16(char32_t code_point, std::u16string& out) {
+  char16_t units[2];
+  out.append(units, EncodeUtf16(code_point, units));
+}
+
+bool Utf8ToUtf16(std::string_view text, std::u16string& out) {
+  out.clear();
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t c = 0;
+    const std::size_t n = DecodeUtf8StrictAt(text, pos, c);
+    if (n == 0) return false;
+    AppendUtf16(c, out);
+    pos += n;
+  }
+  return true;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+    char32_t c = 0;
+    p += DecodeUtf16(p, end, c);
+    AppendUtf8(IsSurrogate(c) ? 0xFFFD : c, out);
+  }
+  return out;
 }
 
 }  // namespace zun

@@ -6,13 +6,7 @@
 namespace zun::scheduler {
 
 result_t GetObjectFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  if (class_id == SchedulerFront::kClassId) {
-    *factory = StaticFactory<SchedulerFront>::Get();
-    return results::kOk;
-  }
-  *factory = nullptr;
-  return results::kNotImplemented;
+  return GetFactoryOf<SchedulerFront>(class_id, factory);
 }
 
 }  // namespace zun::scheduler

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "zun/rtl/object.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::services {
 

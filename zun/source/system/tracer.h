@@ -10,7 +10,7 @@
 
 #include "zun/rtl/object.h"
 #include "zun/rtl/sync/read_write_lock.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::services {
 

@@ -1,7 +1,7 @@
 // Asn1Reader::GetValue: a primitive universal element as a variant.
 #include <string_view>
 
-#include "data_storage/storage_node/wide_utf8.h"
+#include "zun/rtl/wide_utf8.h"
 #include "filesystem_services/source/file_signature_verifier/asn1/asn1_reader.h"
 #include "filesystem_services/source/file_signature_verifier/asn1/asn1_time.h"
 #include "zun/serialization/variant.h"
@@ -143,7 +143,7 @@ result_t Asn1Reader::GetValue(Variant& value) const {
     if (!content.empty()) {
       if (constructed_) return results::kNotImplemented;
       if (number == Utf8String) {
-        if (result_t r = data_storage::Utf8ToWide(AsText(content), text); Failed(r)) return r;
+        if (result_t r = Utf8ToWide(AsText(content), text); Failed(r)) return r;
       } else {
         // Big-endian UTF-16 code units; an odd last octet is dropped.
         text.reserve(static_cast<wstring_t::size_type>(content.size() / 2));

@@ -2,14 +2,19 @@
 // memory store, the signer's chain, the custom verifier, revocation, the
 // chain policy, the time-stamp fall-back and both digests.
 #include <cstdint>
+#include <string>
 
 #include "filesystem_services/source/file_signature_verifier/authenticode/crypt_functions.h"
 #include "filesystem_services/source/file_signature_verifier/authenticode/signature_processor.h"
 #include "filesystem_services/source/file_signature_verifier/authenticode/trust_result_flags.h"
+#include "filesystem_services/source/file_signature_verifier/pkcs7/algorithm_ids.h"
+#include "filesystem_services/source/file_signature_verifier/pkcs7/parse_steps.h"
 #include "filesystem_services/source/file_signature_verifier/support/crypt_trace.h"
 #include "filesystem_services/source/file_signature_verifier/support/hex_text.h"
 #include "platform/check/internal_check.h"
+#include "platform/openssl/functions.h"
 #include "platform/errors/last_error.h"
+#include "platform/time/file_time.h"
 #include "platform/trust/cert_revocation.h"
 #include "zun/rtl/object.h"
 #include "zun/rtl/trace_formatter.h"
@@ -32,6 +37,63 @@ result_t SystemFailure(IServiceLocator* locator, result_t code, const char* mess
 }
 
 void Release(result_t r) noexcept { ZUN_INTERNAL_CHECK(!Failed(r)); }
+
+// The signature algorithm of the DER certificate `encoded`; empty when it
+// cannot be read (OpenSSL has then refused the certificate already).
+string_t SignatureAlgorithmOf(ByteView encoded) {
+  string_t text;
+  asn1::Asn1Reader certificate(encoded);
+  asn1::Asn1Reader tbs, algorithm;
+  if (certificate.IsValid() && certificate.GetChildren(tbs) == results::kOk && tbs.Next() == results::kOk &&
+      tbs.GetChildren(algorithm) == results::kOk) {
+    ReadOid(algorithm, text);
+  }
+  return text;
+}
+
+// Why `chain` rests on an algorithm that is no longer relied on, for the
+// trace; empty when it does not. Keys count everywhere; certificate
+// signatures below the chain's last certificate (a root's signature on
+// itself vouches for nothing).
+std::string WeakChainAlgorithm(const platform::CertChainContext* chain) {
+  using openssl::CryptoFunctions;
+  if (chain == nullptr || chain->chains.empty()) return {};
+  if (!openssl::AllFilled(&CryptoFunctions::X509_get0_pubkey, &CryptoFunctions::EVP_PKEY_get_base_id,
+                          &CryptoFunctions::EVP_PKEY_bits)) {
+    return "the key sizes cannot be checked";
+  }
+  const auto& crypto = openssl::Crypto();
+  const auto& elements = chain->chains.front().elements;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const platform::CertContext* context = elements[i].certificate;
+    const std::string at = "certificate " + std::to_string(i) + " of the chain: ";
+    if (const EVP_PKEY* key = crypto.X509_get0_pubkey(context->certificate)) {
+      const int type = crypto.EVP_PKEY_get_base_id(key);
+      const int bits = crypto.EVP_PKEY_bits(key);
+      const bool dsa = type == EVP_PKEY_DSA;
+      if ((dsa || type == EVP_PKEY_RSA || type == EVP_PKEY_RSA_PSS) && bits < kMinimumKeyBits) {
+        return at + (dsa ? "DSA" : "RSA") + " key of " + std::to_string(bits) + " bits";
+      }
+    }
+    if (i + 1 < elements.size()) {
+      const string_t algorithm = SignatureAlgorithmOf({context->encoded.data(), context->encoded.size()});
+      if (const std::string_view weak = WeakSignatureAlgorithmName(algorithm.view()); !weak.empty()) {
+        return at + "signed " + std::string(weak);
+      }
+    }
+  }
+  return {};
+}
+
+// Whether every certificate of `chain` was valid at `time`.
+bool ValidAt(const platform::CertChainContext* chain, std::uint64_t time) {
+  if (chain == nullptr || chain->chains.empty()) return false;
+  for (const platform::CertChainElement& element : chain->chains.front().elements) {
+    const platform::CertContext* c = element.certificate;
+    if (time < c->notBefore || time > c->notAfter) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -177,9 +239,18 @@ result_t SignatureProcessor::DoTimestampChainPolicyCheck(InternalData& internal)
     TraceErrorToTracer(tracer(), results::kUnspecified, "Cannot validate timestamp chain");
     return results::kOk;
   }
-  // The authority's own expiry does not matter: its stamps were made while
-  // it was valid.
-  const std::uint32_t e = status.dwError == trust_codes::kExpired ? 0 : status.dwError;
+  // The chain is judged at the stamped time: each of its certificates must
+  // have been valid then, and the stamp cannot come from the future. Only
+  // the authority's expiry since then does not matter.
+  const std::uint64_t stamped = internal.data.fields.signingTime;
+  std::uint32_t e = status.dwError;
+  if (!ValidAt(internal.timestampChain, stamped) || stamped > platform::GetSystemTimeAsFileTime()) {
+    ZUN_TRACE_NOTICE(tracer()) << kCryptTag << "timestamp certificates were not valid at the stamped time "
+                               << stamped;
+    if (e == 0) e = trust_codes::kExpired;
+  } else if (e == trust_codes::kExpired) {
+    e = 0;
+  }
   internal.status = e;
   ZUN_TRACE_INFO(tracer()) << kCryptTag << "timestamp certificates chain verification result: " << e;
   return results::kOk;
@@ -194,7 +265,11 @@ bool SignatureProcessor::VerifyTimestamp(InternalData& internal) {
   if (Succeeded(BuildCertificateChain(internal, internal.certContextTimestamp, internal.timestampChain))) {
     internal.status = 0;
     internal.decided = false;
-    sound = Succeeded(DoTimestampChainPolicyCheck(internal)) && !internal.decided &&
+    const std::string weak = WeakChainAlgorithm(internal.timestampChain);
+    if (!weak.empty()) {
+      ZUN_TRACE_NOTICE(tracer()) << kCryptTag << "timestamp chain refused, " << weak;
+    }
+    sound = weak.empty() && Succeeded(DoTimestampChainPolicyCheck(internal)) && !internal.decided &&
             internal.status == 0 && VerifyCounterSignatureMessageDigest(internal) == results::kOk;
   }
   internal.status = status;
@@ -267,6 +342,15 @@ result_t SignatureProcessor::VerifyCertificate(std::size_t signerIndex, std::siz
   if (!internal.decided && identificationError) {
     internal.status = trust_codes::kNoSignerCert;
     internal.decided = true;
+  }
+  // A chain that rests on a broken algorithm proves nothing, whatever the
+  // caller's verifier would say of its certificates.
+  if (!internal.decided) {
+    if (const std::string weak = WeakChainAlgorithm(internal.chain); !weak.empty()) {
+      ZUN_TRACE_NOTICE(tracer) << kCryptTag << "signature certificate chain refused, " << weak;
+      internal.status = trust_codes::kCertSignature;
+      internal.decided = true;
+    }
   }
   if (result_t r = JudgeChain(chain_type::Content, internal); Failed(r)) return r;
   // The time-stamp fall-back for a signer that has expired since.

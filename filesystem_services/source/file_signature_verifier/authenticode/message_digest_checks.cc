@@ -6,6 +6,7 @@
 #include "filesystem_services/source/file_signature_verifier/authenticode/signature_processor.h"
 #include "filesystem_services/source/file_signature_verifier/authenticode/trust_result_flags.h"
 #include "filesystem_services/source/file_signature_verifier/encrypted_digest/encrypted_digest_verifier.h"
+#include "filesystem_services/source/file_signature_verifier/pkcs7/algorithm_ids.h"
 #include "filesystem_services/source/file_signature_verifier/support/crypt_trace.h"
 #include "zun/rtl/trace_formatter.h"
 
@@ -42,6 +43,12 @@ result_t SignatureProcessor::VerifyMessageDigest(InternalData& internal) {
     ZUN_TRACE_NOTICE(tracer) << kCryptTag << "VerifyMessageDigest: digest algorithms ids in SignedData("
                              << fields.digestAlgorithmSignedData << ") and SignerInfo("
                              << fields.digestAlgorithmSignerInfo << ") are not equal";
+    internal.status = trust_codes::kBadDigest;
+    return results::kFalse;
+  }
+  // An MD5 digest of the file can be matched by another file.
+  if (IsWeakDigest(fields.contentHash.type)) {
+    ZUN_TRACE_NOTICE(tracer) << kCryptTag << "VerifyMessageDigest: content digest MD5 is refused";
     internal.status = trust_codes::kBadDigest;
     return results::kFalse;
   }
@@ -91,7 +98,13 @@ result_t SignatureProcessor::VerifyCounterSignatureMessageDigest(InternalData& i
   const std::uint32_t stampedType =
       token ? fields.timestampToken.imprintHashType : fields.counterSignatureDigestAlgorithmSignedData;
   bool sound = !stamped.empty();
-  if (sound) {
+  // A stamp over an MD5 digest, or signed over one, may stamp another
+  // signature as well.
+  if (sound && (IsWeakDigest(stampedType) || IsWeakDigest(fields.counterSignatureDigestAlgorithmSignedData))) {
+    ZUN_TRACE_NOTICE(tracer) << kCryptTag
+                             << "VerifyCounterSignatureMessageDigest: timestamp digest MD5 is refused";
+    sound = false;
+  } else if (sound) {
     Bytes hashResult;
     if (result_t r = verifier.CalculateHash(fields.encryptedDigestBinaryData, stampedType, hashResult);
         Failed(r)) {

@@ -8,11 +8,15 @@
 // A time-stamp counts only when it is sound: its digests (the token's
 // messageImprint or the counter-signature's messageDigest over the signer's
 // encrypted digest, the token signer's messageDigest over its TSTInfo), its
-// signature and its chain under the time-stamp policy (its own expiry
-// aside). Otherwise the signer's chain is judged now and no signing time is
+// signature and its chain under the time-stamp policy, judged at the
+// stamped time (every certificate valid then; only the authority's expiry
+// since then aside). Otherwise the signer's chain is judged now and no signing time is
 // reported. The signer's own signed attributes must hold exactly one
 // contentType (SpcIndirectDataContent) and one messageDigest equal to the
-// digest of the signed content.
+// digest of the signed content. A chain that rests on MD5 (MD2, MD4)
+// certificate signatures below its root, or on an RSA or DSA key under 1024
+// bits, is refused as a bad certificate signature (0x20), whatever the
+// caller's verifier says; MD5 signer and content digests as a bad digest.
 //
 // Failed steps write the verifier's check record (source
 // "authenticode/signature_processor") and answer their code; verdicts are 0
@@ -29,7 +33,7 @@
 #include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/iobject.h"
 #include "zun/rtl/result.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::filesystem_services::authenticode {
 

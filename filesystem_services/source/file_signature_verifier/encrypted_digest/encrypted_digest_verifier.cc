@@ -6,11 +6,12 @@
 
 #include "filesystem_services/source/file_signature_verifier/encoding/der_length.h"
 #include "filesystem_services/source/file_signature_verifier/hashing/hash_calculator.h"
+#include "filesystem_services/source/file_signature_verifier/pkcs7/algorithm_ids.h"
 #include "filesystem_services/source/file_signature_verifier/pkcs7/authenticode_processor.h"
 #include "filesystem_services/source/file_signature_verifier/support/crypt_trace.h"
 #include "filesystem_services/source/file_signature_verifier/support/hex_text.h"
-#include "network_services/source/openssl_binding/forwarders.h"
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/forwarders.h"
+#include "platform/openssl/functions.h"
 #include "platform/check/internal_check.h"
 #include "zun/rtl/object.h"
 #include "zun/rtl/trace_formatter.h"
@@ -51,7 +52,7 @@ struct RsaFree {
 bool HaveRsaFunctions() noexcept {
   using openssl::CryptoFunctions;
   return openssl::AllFilled(&CryptoFunctions::BIO_new_mem_buf, &CryptoFunctions::d2i_PUBKEY_bio,
-                            &CryptoFunctions::EVP_PKEY_get_base_id,
+                            &CryptoFunctions::EVP_PKEY_get_base_id, &CryptoFunctions::EVP_PKEY_bits,
                             &CryptoFunctions::EVP_PKEY_get1_RSA, &CryptoFunctions::RSA_size,
                             &CryptoFunctions::RSA_public_decrypt, &CryptoFunctions::BIO_free,
                             &CryptoFunctions::EVP_PKEY_free, &CryptoFunctions::RSA_free);
@@ -120,6 +121,12 @@ result_t RsaPublicDecryptUsingPublicKey(ITracer* tracer, ByteView encryptedDiges
   if (crypto.EVP_PKEY_get_base_id(key.get()) != kRsaKeyType) {
     return ConditionFailed(tracer, __LINE__, "(6 == EVP_PKEY_get_base_id(publicKey))",
                            "provided public key is not RSA public key");
+  }
+  // A key this short is factored in hours: what it signed proves nothing.
+  if (const int bits = crypto.EVP_PKEY_bits(key.get()); bits < kMinimumKeyBits) {
+    ZUN_TRACE(tracer, 600) << kCryptTag << "RSA key of " << bits << " bits is refused (at least "
+                           << kMinimumKeyBits << " are needed)";
+    return results::kUnexpected;
   }
   const std::unique_ptr<RSA, RsaFree> rsa(crypto.EVP_PKEY_get1_RSA(key.get()));
   if (!rsa) {
@@ -219,6 +226,12 @@ result_t EncryptedDigestVerifier::VerifyMessageDigest(ByteView encryptedDigest,
     }
   }
 
+  // MD5 collisions are practical: a signature over an MD5 digest proves
+  // nothing.
+  if (IsWeakDigest(digestAlgorithm)) {
+    ZUN_TRACE(tracer, 600) << kCryptTag << "digest algorithm MD5 of the signer is refused";
+    return results::kFalse;
+  }
   Bytes hash_input;
   if (result_t r = PrepareHashInput(tracer, contentInfo, authenticatedAttributes, hash_input);
       Failed(r))

@@ -8,7 +8,8 @@
 // Failed checks write the verifier's check record at level 300 (source
 // "authenticode/encrypted_digest_verifier") and answer the failing result. A
 // signature that does not decrypt, names another algorithm or holds another
-// digest is no failure but the verdict 1, traced at level 600.
+// digest is no failure but the verdict 1, traced at level 600; so is a
+// signature over an MD5 digest or by an RSA key of fewer than 1024 bits.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 #include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/iobject.h"
 #include "zun/rtl/result.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 #include "filesystem_services/source/file_signature_verifier/verification/signed_data_fields.h"
 
 namespace zun::filesystem_services::authenticode {

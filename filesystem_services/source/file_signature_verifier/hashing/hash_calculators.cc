@@ -2,7 +2,7 @@
 #include "filesystem_services/source/file_signature_verifier/hashing/hash_calculator.h"
 
 #include "filesystem_services/source/file_signature_verifier/support/stream_reads.h"
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 #include "zun/rtl/object.h"
 
 namespace zun::filesystem_services {

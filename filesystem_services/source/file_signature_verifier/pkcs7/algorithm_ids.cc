@@ -31,7 +31,33 @@ const DigestAlgorithm* Find(std::uint32_t type) noexcept {
   return nullptr;
 }
 
+struct WeakSignatureAlgorithm {
+  std::string_view oid;
+  std::string_view name;
+};
+
+// PKCS #1 and the older OIW identifiers.
+constexpr WeakSignatureAlgorithm kWeakSignatureAlgorithms[] = {
+    {"1.2.840.113549.1.1.2", "md2WithRSAEncryption"},
+    {"1.2.840.113549.1.1.3", "md4WithRSAEncryption"},
+    {"1.2.840.113549.1.1.4", "md5WithRSAEncryption"},
+    {"1.3.14.3.2.2", "md4WithRSA"},
+    {"1.3.14.3.2.3", "md5WithRSA"},
+    {"1.3.14.3.2.4", "md4WithRSAEncryption"},
+    {"1.3.14.3.2.24", "md2WithRSASignature"},
+    {"1.3.14.3.2.25", "md5WithRSASignature"},
+};
+
 }  // namespace
+
+bool IsWeakDigest(std::uint32_t type) noexcept { return type == hash_types::kMd5; }
+
+std::string_view WeakSignatureAlgorithmName(std::string_view oid_text) noexcept {
+  for (const WeakSignatureAlgorithm& a : kWeakSignatureAlgorithms) {
+    if (a.oid == oid_text) return a.name;
+  }
+  return {};
+}
 
 result_t ParseDigestHashAlgorithmString(std::string_view oid_text, std::uint32_t& type) noexcept {
   type = hash_types::kNone;

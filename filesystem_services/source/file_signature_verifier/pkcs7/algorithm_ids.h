@@ -49,4 +49,14 @@ std::uint32_t DigestLength(std::uint32_t type) noexcept;
 std::string_view DigestAlgorithmOid(std::uint32_t type) noexcept;
 std::span<const std::uint8_t> DigestAlgorithmOidOctets(std::uint32_t type) noexcept;
 
+// Algorithms read but never relied on: MD5 (and MD2, MD4) collisions and the
+// factoring of keys below 1024 bits are practical. SHA-1 and 1024-bit keys
+// stay accepted, as signed files of many years rely on them.
+inline constexpr int kMinimumKeyBits = 1024;
+// Whether signing over a digest of this hash type is refused (MD5).
+bool IsWeakDigest(std::uint32_t type) noexcept;
+// The name of a signature algorithm whose digest is MD2, MD4 or MD5 (such
+// as "md5WithRSAEncryption"); empty for any other.
+std::string_view WeakSignatureAlgorithmName(std::string_view oid_text) noexcept;
+
 }  // namespace zun::filesystem_services::authenticode

@@ -20,7 +20,7 @@
 #include "filesystem_services/source/file_signature_verifier/verification/signed_data_fields.h"
 #include "zun/rtl/result.h"
 #include "zun/rtl/string.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::filesystem_services::authenticode {
 

@@ -14,7 +14,7 @@
 #include "filesystem_services/source/file_signature_verifier/asn1/asn1_reader.h"
 #include "zun/rtl/result.h"
 #include "zun/rtl/string.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun {
 class Variant;

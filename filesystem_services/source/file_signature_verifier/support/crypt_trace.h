@@ -11,7 +11,7 @@
 
 #include "zun/rtl/check_trace.h"
 #include "zun/rtl/iobject.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::filesystem_services {
 

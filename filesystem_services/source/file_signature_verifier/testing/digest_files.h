@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "filesystem_services/source/file_signature_verifier/testing/test_stream.h"
-#include "network_services/source/openssl_binding/functions.h"
+#include "platform/openssl/functions.h"
 #include "zun/file_signature/hash_value.h"
 #include "zun/rtl/file_io.h"
 

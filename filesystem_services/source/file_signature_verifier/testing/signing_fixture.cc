@@ -129,6 +129,11 @@ const SigningFixture& GetTrustFixture() {
   return fixture;
 }
 
+const SigningFixture& GetLongChainFixture() {
+  static const SigningFixture fixture = MakeFixture(ZUN_LONG_CHAIN_FIXTURE_SCRIPT, "long-chain-");
+  return fixture;
+}
+
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/zun-fsv-XXXXXX";

@@ -34,6 +34,10 @@ const SigningFixture& GetSigningFixture();
 // PKI with an intermediate, expired, revoked and wrong-usage signers, a
 // foreign root, CRLs, and images signed with each.
 const SigningFixture& GetTrustFixture();
+// The long-chain fixture of make_long_chain.sh (its header lists the files):
+// a root with 65 CAs in a line below it, code signers under the last three,
+// and an image signed with a chain of 66 certificates.
+const SigningFixture& GetLongChainFixture();
 
 // Runs `command` through /bin/sh and answers its exit status; standard output
 // goes to `output` when given.

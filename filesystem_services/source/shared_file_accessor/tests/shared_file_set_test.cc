@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <thread>
 
 #include "platform/dir_watch/dir_watch.h"
@@ -50,6 +51,12 @@ class SharedFileSetTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   static Bytes Data(const std::string& s) { return Bytes(s.begin(), s.end()); }
+  // A dead writer's lock file, old enough for the next read or write to
+  // repair the set.
+  void LeaveStaleLock() {
+    WriteRaw(main_ + ".new", {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 50));
+  }
 
   fs::path dir_;
   std::string main_;
@@ -176,9 +183,12 @@ TEST_F(SharedFileSetTest, AWriterKilledAtEachStepLeavesAConsistentSet) {
   const struct {
     bool first;
     WriteStep kill_at;
-  } kCases[] = {{false, WriteStep::kLocked},       {false, WriteStep::kBackupWritten},
-                {false, WriteStep::kMainTruncated}, {false, WriteStep::kMainWritten},
-                {true, WriteStep::kLocked},        {true, WriteStep::kMainTruncated},
+  } kCases[] = {{false, WriteStep::kLocked},
+                {false, WriteStep::kBackupWritten},
+                {false, WriteStep::kNextVersionWritten},
+                {false, WriteStep::kMainWritten},
+                {true, WriteStep::kLocked},
+                {true, WriteStep::kNextVersionWritten},
                 {true, WriteStep::kMainWritten}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::Message() << "first " << c.first << " step " << static_cast<int>(c.kill_at));
@@ -224,7 +234,133 @@ TEST_F(SharedFileSetTest, AWriterKilledAtEachStepLeavesAConsistentSet) {
       }
     }
     EXPECT_FALSE(fs::exists(main_ + ".new"));
+    EXPECT_FALSE(fs::exists(main_ + ".tmp"));  // the dead writer's next version
     EXPECT_EQ(set.Write(Data("after"), version), results::kOk);
+  }
+}
+
+// A writer killed at a random point while it writes a large version:
+// every read after it, before the dead writer's set is repaired and after,
+// gives one whole version, the old or the new, and the set writes on.
+TEST_F(SharedFileSetTest, AWriterKilledInsideALargeWriteLeavesAWholeVersion) {
+  using Clock = std::chrono::steady_clock;
+  using Us = std::chrono::microseconds;
+  constexpr std::uint32_t kShortTimeoutMs = 20;
+  constexpr int kMinRounds = 4, kMaxRounds = 16;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(3);
+  Bytes large(32u << 20);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  const Bytes small = Data("old");
+  // The largest file of the set but the backup (which may be large too):
+  // past 1 MiB it is the new version on its way to the disk.
+  const auto largest = [&] {
+    std::uintmax_t most = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(dir_, error), end; !error && it != end; it.increment(error)) {
+      if (it->path().extension() == ".bak") continue;
+      const std::uintmax_t size = fs::file_size(it->path(), error);
+      if (!error) most = std::max(most, size);
+      error.clear();
+    }
+    return most;
+  };
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  std::mt19937 random(seed);
+
+  const std::u16string path(main_.begin(), main_.end());
+  SharedFileSet set(path, kShortTimeoutMs, &locator_.tracer);
+  ASSERT_EQ(set.Write(small, 0), results::kOk);
+  std::uint32_t version = 1;
+  // Round 0 lets the write run and times it from 1 MiB written to all of
+  // it; later rounds kill the writer within that span (and a bit beyond).
+  Us span{0};
+  for (int round = 0; round < kMaxRounds && (round < kMinRounds || Clock::now() < deadline);
+       ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", span " << span.count() << " us");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SharedFileSet writer(path, kShortTimeoutMs, &locator_.tracer);
+      writer.Write(large, version);
+      ::_exit(0);
+    }
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(2);
+    const auto wait_for = [&](std::uintmax_t size) {
+      int status = 0;
+      while (largest() <= size && Clock::now() < give_up && waitpid(child, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(Us(50));
+    };
+    wait_for(1u << 20);
+    if (round == 0) {
+      const Clock::time_point begun = Clock::now();
+      wait_for(large.size() + kSharedFileHeaderSize - 1);
+      span = std::chrono::duration_cast<Us>(Clock::now() - begun) * 3 / 2;
+    } else {
+      std::this_thread::sleep_for(
+          Us(std::uniform_int_distribution<long>(0, static_cast<long>(span.count()))(random)));
+      ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // At once (the dead writer's lock may still be young), then once it is
+    // stale and the read repairs the set.
+    std::uint32_t got = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      Bytes data;
+      ASSERT_EQ(set.Read(data, got), results::kOk) << "pass " << pass;
+      if (got == version) {
+        EXPECT_EQ(data, small) << "pass " << pass;
+      } else {
+        EXPECT_EQ(got, version + 1) << "pass " << pass;
+        EXPECT_TRUE(data == large) << "pass " << pass << ": " << data.size() << " of "
+                                   << large.size() << " bytes";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kShortTimeoutMs + 10));
+    }
+    EXPECT_FALSE(fs::exists(main_ + ".new"));
+    EXPECT_FALSE(fs::exists(main_ + ".tmp"));
+    ASSERT_EQ(set.Write(small, got), results::kOk);
+    version = got + 1;
+  }
+}
+
+// A writer that died while copying the main file to the backup left a part
+// of it there; the repair removes it, so that a reader falling back on the
+// backup while the next writer holds the main file never takes it for a
+// version. A whole copy stays.
+TEST_F(SharedFileSetTest, TheRepairRemovesABackupCutShortByADeadWriter) {
+  const Bytes main = {0x01, 0x00, 0x00, 0x08, 0, 0, 0, 2, 't', 'w', 'o'};
+  const struct {
+    std::size_t kept;  // bytes of the main file that reached the backup
+    bool stays;
+  } kCases[] = {{0, false}, {5, false}, {10, false}, {main.size(), true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.kept << " bytes copied");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteRaw(main_, main);
+    WriteRaw(main_ + ".bak", Bytes(main.begin(), main.begin() + static_cast<long>(c.kept)));
+    LeaveStaleLock();
+    auto set = Set();
+    Bytes data;
+    std::uint32_t version = 0;
+    ASSERT_EQ(set.Read(data, version), results::kOk);
+    EXPECT_EQ(version, 2u);
+    EXPECT_EQ(data, Data("two"));
+    EXPECT_FALSE(fs::exists(main_ + ".new"));
+    EXPECT_EQ(fs::exists(main_ + ".bak"), c.stays);
+    FileHandle writer;  // the next writer, holding the main file
+    ASSERT_EQ(writer.Create(std::u16string(main_.begin(), main_.end()), file_flags::ReadAccess,
+                            file_flags::OpenExisting, file_flags::Normal),
+              results::kOk);
+    const result_t read = set.Read(data, version);
+    if (c.stays) {
+      ASSERT_EQ(read, results::kOk);
+      EXPECT_EQ(data, Data("two"));
+    } else {
+      EXPECT_NE(read, results::kOk) << "version " << version << ", " << data.size() << " bytes";
+    }
   }
 }
 
@@ -258,8 +394,7 @@ TEST_F(SharedFileSetTest, AFailedFirstWriteLeavesNoFile) {
 TEST_F(SharedFileSetTest, AStaleLockWithoutMainFileRestoresTheBackup) {
   const Bytes backup = {0x01, 0x00, 0x00, 0x08, 0, 0, 0, 4, 'b'};
   WriteRaw(main_ + ".bak", backup);
-  WriteRaw(main_ + ".new", {});
-  std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 50));
+  LeaveStaleLock();
   auto set = Set();
   Bytes data;
   std::uint32_t version = 0;
@@ -270,8 +405,7 @@ TEST_F(SharedFileSetTest, AStaleLockWithoutMainFileRestoresTheBackup) {
   EXPECT_EQ(set.Write(Data("c"), 4), results::kOk);
 
   fs::remove(main_);
-  WriteRaw(main_ + ".new", {});
-  std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 50));
+  LeaveStaleLock();
   EXPECT_EQ(set.Write(Data("d"), 4), results::kOk);  // the write recovers too
   ASSERT_EQ(set.Read(data, version), results::kOk);
   EXPECT_EQ(version, 5u);

@@ -25,6 +25,7 @@ result_t CreateCachingFront(IServiceLocator* locator, IReverseLookuper* resolver
 // the locator's factory registry, the cache the locator serves under
 // 0x4bc2df50, and a front over both.
 struct CachingResolversClass {
+  static constexpr clsid_t kClassId = class_ids::kCachingResolvers;
   static result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) noexcept;
 };
 

@@ -191,15 +191,7 @@ result_t DnsCache::CreateCachingReverseLookuper(IReverseLookuper* resolver,
 }
 
 result_t GetDnsCacheFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  *factory = nullptr;
-  if (class_id == DnsCache::kClassId)
-    *factory = StaticFactory<DnsCache>::Get();
-  else if (class_id == class_ids::kCachingResolvers)
-    *factory = StaticFactory<CachingResolversClass>::Get();
-  else
-    return results::kNotImplemented;
-  return results::kOk;
+  return GetFactoryOf<DnsCache, CachingResolversClass>(class_id, factory);
 }
 
 }  // namespace zun::network_services::dns

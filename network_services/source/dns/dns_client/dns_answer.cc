@@ -112,17 +112,22 @@ result_t ParseAnswer(Packet packet, const DnsQuestion& question, DnsResults resu
     return kNoRecovery;
   }
 
+  // Only class IN records of the question's type answer it: an A record of
+  // another class has another layout, and an AAAA record says nothing to an
+  // A question (nor an A record to an AAAA one).
   Chain chain(question.name);
   for (std::uint32_t i = 0; i < answers; ++i) {
     const std::size_t q = ReadName(packet, p, name);
     if (q + 10 > n) ThrowResolverError(kLineAnswerAtEnd);
     const std::uint16_t type = U16(packet, q);
+    const bool in = U16(packet, q + 2) == kClassIn;
+    const bool wanted = in && type == question.type;
     const std::uint32_t ttl = U32(packet, q + 4);
     const std::size_t data = q + 10;
     const std::size_t end = data + U16(packet, q + 8);
     if (end > n) ThrowResolverError(kLineDataPastEnd);
     const std::size_t length = end - data;
-    if (type == kTypeA) {
+    if (wanted && type == kTypeA) {
       if (length < 4) ThrowResolverError(kLineShortA);
       if (chain.Holds(name)) {
         std::uint8_t address[4];
@@ -130,7 +135,7 @@ result_t ParseAnswer(Packet packet, const DnsQuestion& question, DnsResults resu
         results.addresses.push_back(IPv4Text(address));
         results.ttl = std::min(results.ttl, ttl);
       }
-    } else if (type == kTypeAaaa) {
+    } else if (wanted && type == kTypeAaaa) {
       if (length < 16) ThrowResolverError(kLineShortAaaa);
       if (chain.Holds(name)) {
         std::uint8_t address[16];
@@ -138,7 +143,7 @@ result_t ParseAnswer(Packet packet, const DnsQuestion& question, DnsResults resu
         results.addresses.push_back(IPv6Text(address));
         results.ttl = std::min(results.ttl, ttl);
       }
-    } else if (type == kTypeCname && chain.Holds(name)) {
+    } else if (in && type == kTypeCname && chain.Holds(name)) {
       DnsName alias;
       // The alias must lie inside the record's data.
       if (ReadName(packet.first(end), data, alias) > end) ThrowResolverError(kLineBadLabel);

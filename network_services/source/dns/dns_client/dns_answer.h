@@ -6,7 +6,8 @@
 // throws RuntimeError (source "resolver", empty message) with the line of its
 // case: 625 shorter than the header; 647 the question runs past the end; 653
 // an answer's fixed part runs past the end; 658 its data runs past the end;
-// 662 an A record shorter than 4 bytes; 670 an AAAA record shorter than 16;
+// 662 an A record shorter than 4 bytes; 670 an AAAA record shorter than 16
+// (records that are taken: class IN, of the question's type);
 // and the name cases of dns_name.h. Addresses appended before the throw stay.
 #pragma once
 
@@ -16,7 +17,7 @@
 #include "network_services/source/dns/dns_client/dns_name.h"
 #include "network_services/source/dns/dns_client/dns_query.h"
 #include "zun/rtl/string.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::network_services::dns {
 
@@ -35,11 +36,12 @@ bool CarriesId(Packet packet, std::uint16_t id) noexcept;
 // holds an address; 11003 (no recovery), with a level-300 line on `tracer`
 // (may be null), when it is no response (QR clear), reports an error (RCODE
 // not 0) or answers another question (QDCOUNT not 1, or another QNAME,
-// QTYPE or QCLASS). The records taken are those of type A and AAAA whose
-// owner is QNAME or a name its CNAME records lead to: each appends its
-// address (dotted decimal, or eight groups of four upper-case hexadecimal
-// digits) and lowers `results.ttl`. A truncated response is read as it
-// stands.
+// QTYPE or QCLASS). The records taken are those of class IN and of QTYPE
+// (A or AAAA) whose owner is QNAME or a name its class IN CNAME records
+// lead to; records of another class or type are passed over unread. Each
+// appends its address (dotted decimal, or eight groups of four upper-case
+// hexadecimal digits) and lowers `results.ttl`. A truncated response is
+// read as it stands.
 result_t ParseAnswer(Packet packet, const DnsQuestion& question, DnsResults results,
                      ITracer* tracer);
 

@@ -37,7 +37,7 @@ constexpr std::uint32_t kNoTtl = 0xFFFFFFFFu;
 }  // namespace
 
 QzDnsInfo::QzDnsInfo(std::vector<string_t>& addresses, std::uint32_t& ttl, ITracer* tracer,
-                     std::uint32_t timeout_ms, services::TickSource& ticks)
+                     std::uint32_t timeout_ms, platform::TickSource& ticks)
     : addresses_(addresses),
       ttl_(ttl),
       tracer_(tracer),

@@ -16,8 +16,8 @@
 #include "network_services/source/dns/dns_client/dns_server_record.h"
 #include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/string.h"
-#include "zun/source/system/timer/monotonic_clock.h"
-#include "zun/system/trace.h"
+#include "platform/time/monotonic_clock.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::network_services::dns {
 
@@ -33,7 +33,7 @@ class QzDnsInfo {
   // gives its own). `ttl` becomes 0xFFFFFFFF.
   QzDnsInfo(std::vector<string_t>& addresses, std::uint32_t& ttl, ITracer* tracer,
             std::uint32_t timeout_ms,
-            services::TickSource& ticks = services::SystemTickSource());
+            platform::TickSource& ticks = platform::SystemTickSource());
   QzDnsInfo(const QzDnsInfo&) = delete;
   QzDnsInfo& operator=(const QzDnsInfo&) = delete;
 
@@ -64,7 +64,7 @@ class QzDnsInfo {
   std::uint32_t& ttl_;
   InterfacePtr<ITracer> tracer_;
   std::string_view host_;
-  services::MonotonicClock clock_;
+  platform::MonotonicClock clock_;
   std::uint64_t start_;
   std::uint32_t timeout_;
   std::vector<std::string> servers_;

@@ -25,15 +25,7 @@ result_t ReverseLookuper::Lookup(const string_t& address, const LookupParameters
 }
 
 result_t GetResolverFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  *factory = nullptr;
-  if (class_id == ForwardResolver::kClassId)
-    *factory = StaticFactory<ForwardResolver>::Get();
-  else if (class_id == ReverseLookuper::kClassId)
-    *factory = StaticFactory<ReverseLookuper>::Get();
-  else
-    return results::kNotImplemented;
-  return results::kOk;
+  return GetFactoryOf<ForwardResolver, ReverseLookuper>(class_id, factory);
 }
 
 }  // namespace zun::network_services::dns

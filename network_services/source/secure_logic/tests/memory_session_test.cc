@@ -2,6 +2,7 @@
 // the close, client certificates and the cipher modes.
 #include <gtest/gtest.h>
 
+#include "platform/openssl/functions.h"
 #include "network_services/source/secure_logic/tests/secure_harness_support.h"
 #include "zun/rtl/internal_check.h"
 
@@ -57,6 +58,44 @@ INSTANTIATE_TEST_SUITE_P(Keys, MemorySession, ::testing::Values(KeyKind::kRsa204
                          [](const auto& info) {
                            return info.param == KeyKind::kRsa2048 ? "Rsa2048" : "EcP256";
                          });
+
+// Some other OpenSSL user of the thread leaves an error in its queue: the
+// session's reads, writes and close after the handshake go on as before,
+// and a read with nothing waiting still answers that it needs input, not
+// that TLS failed.
+TEST(MemorySessionErrors, AStaleOpenSslErrorIsNotTheSessions) {
+  const TestPki& pki = Pki();
+  SecureHarness harness;
+  auto [client, server] = harness.Pair(ClientSettings(pki.authority), ServerSettings(pki));
+  ASSERT_TRUE(client && server);
+  const HandshakeOutcome outcome = Handshake(client.get(), server.get());
+  ASSERT_EQ(outcome.client, 0);
+  ASSERT_EQ(outcome.server, 0);
+  const auto stale = [] {
+    openssl::Crypto().ERR_put_error(ERR_LIB_USER, 0, 1, __FILE__, __LINE__);
+    ASSERT_NE(openssl::Crypto().ERR_peek_error(), 0u);
+  };
+
+  result_t r = 1;
+  stale();
+  EXPECT_EQ(Transfer(client.get(), server.get(), "up", &r), "up");
+  EXPECT_EQ(r, 0);
+  stale();
+  EXPECT_EQ(Transfer(server.get(), client.get(), "down", &r), "down");
+  EXPECT_EQ(r, 0);
+
+  char byte = 'x';
+  ByteRange one{reinterpret_cast<std::uint8_t*>(&byte), reinterpret_cast<std::uint8_t*>(&byte) + 1};
+  stale();
+  EXPECT_EQ(server->Read(&one), secure_results::kNeedMoreInput);
+  stale();
+  EXPECT_EQ(client->Shutdown(), secure_results::kNeedMoreInput);
+  ASSERT_TRUE(Give(server.get(), TakeOutput(client.get())));
+  stale();
+  EXPECT_EQ(server->Read(&one), secure_results::kClosedByPeer);
+  openssl::Crypto().ERR_clear_error();
+  EXPECT_EQ(harness.Errors(), 0);
+}
 
 TEST(MemorySessionVerdict, AClientRefusesAServerOutsideItsTrustedList) {
   const TestPki& pki = Pki();

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "network_services/source/openssl_binding/binding_testing.h"
+#include "platform/openssl/binding_testing.h"
 #include "network_services/source/secure_logic/tests/secure_harness_support.h"
 #include "zun/rtl/internal_check.h"
 #include "zun/rtl/live_objects.h"

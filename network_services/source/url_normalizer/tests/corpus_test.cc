@@ -37,6 +37,10 @@ const char* const kHandCases[] = {
     "http://h/a%2fb%3F?x=%2B+y",
     "http://h\xE3\x80\x82" "example/",
     "HTTP://EXAMPLE.COM/%7Euser/%41%42",
+    // The user goes, and digits alone after "a.:" would read as a port.
+    "a.:M:@08",
+    "a.:M:@%30%38/p",
+    "s:u:@08:80",
 };
 
 std::string Pick(std::mt19937& random, const std::vector<std::string>& from) {

@@ -118,6 +118,33 @@ TEST_F(Normalizer, NormalizesBothForms) {
             "http://b\xC3\xBC" "cher.example/a b/c");
 }
 
+// The user-friendly form decodes an "xn--" label only where the text shown
+// names the same host: read again, it must give the technical form of the
+// URL it came from.
+TEST_F(Normalizer, UserFriendlyHostNamesTheUrlsOwnHost) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://xn--bcher-kva.de/", "http://b\xC3\xBC" "cher.de"},
+      {"http://XN--BCHER-KVA.de/", "http://b\xC3\xBC" "cher.de"},
+      // "paypal\uFF0Ecom": the full-width stop would read as a second label.
+      {"http://xn--paypalcom-b854c/login", "http://xn--paypalcom-b854c/login"},
+      {"http://xn--ab-r13a/", "http://xn--ab-r13a"},  // U+3002
+      {"http://xn--ab-213n/", "http://xn--ab-213n"},  // U+FF61
+      // Only the label that would show another host keeps its form.
+      {"http://xn--bcher-kva.xn--paypalcom-b854c.de/",
+       "http://b\xC3\xBC" "cher.xn--paypalcom-b854c.de"},
+      // Decoded to plain "abc", which is another host.
+      {"http://xn--abc-.de/", "http://xn--abc-.de"},
+      // "b\u00DCcher": case folded, it names xn--bcher-kva.
+      {"http://xn--bcher-2pa.de/", "http://xn--bcher-2pa.de"},
+  };
+  for (const auto& [in, friendly] : cases) {
+    SCOPED_TRACE(in);
+    const std::string shown = Normalize(in, kUserFriendly);
+    EXPECT_EQ(shown, friendly);
+    EXPECT_EQ(Normalize(shown), Normalize(in));
+  }
+}
+
 TEST_F(Normalizer, FirstInterfaceIsTheSecondWithDefaultOptions) {
   const std::string url = "Proto://u:p@Host:81/Path/?Query#Frag";
   const UrlBytes input{url.data(), static_cast<std::uint32_t>(url.size())};
@@ -175,6 +202,20 @@ TEST_F(Normalizer, AnswersTheDocumentedFailures) {
   EXPECT_TRUE(Traced("network_services::url_normalizer::UrlNormalizer::Normalize"
                      "urlStorage.IsUrlValid returned false"));
 
+  // Without its user "a.:M:@08" would read as the host "a." and a port.
+  for (const char* url : {"a.:M:@08", "a.:M:@%30%38/p", "s:u:p@99999999999?q"}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(Normalize(url), Code(results::kUnexpected) + ":");
+    EXPECT_EQ(Normalize(url, kUserFriendly), Code(results::kUnexpected) + ":");
+  }
+  EXPECT_TRUE(Traced("network_services::url_normalizer::UrlNormalizer::Normalize"
+                     "the host would read as a port"));
+  // An IPv4 number, a port or a kept user leaves nothing to misread.
+  EXPECT_EQ(Normalize("s:u:p@8"), "s:0.0.0.8");
+  EXPECT_EQ(Normalize("s:u:p@08:80"), "s:08:80");
+  EXPECT_EQ(Normalize("a.:M:@08", kTechnical, url_options::kDefault | url_options::kKeepUserName),
+            "a.:m:@08");
+
   EXPECT_EQ(Normalize("a_b://h/", kTechnical, url_options::kKeepScheme),
             Code(results::kUnspecified) + ":");
   EXPECT_TRUE(Traced("URL scheme is invalid"));
@@ -200,6 +241,23 @@ TEST_F(Normalizer, RefusesMalformedInputAndLeavesTheOutput) {
     EXPECT_EQ(third_->TransformToTechnical16(0, 0, 1, &input, &out), results::kInvalidArgument);
     EXPECT_EQ(out.view(), "untouched");
   }
+
+  // A NUL in a host is refused in every form, as DNS refuses it in a name.
+  using namespace std::string_literals;
+  for (const std::string& url : {"http://b\xC3\xBC\0cher.de/p"s, "http://a\0b:80/"s, "a\0b"s,
+                                 "http://u@h\0/"s}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(Normalize(url), Code(results::kInvalidArgument) + ":");
+    EXPECT_EQ(Normalize(url, kUserFriendly), Code(results::kInvalidArgument) + ":");
+  }
+  EXPECT_TRUE(Traced("URL host holds a NUL"));
+  const std::u16string nul_host = u"http://b\u00fc\0cher.de/p"s;
+  const UrlText16 wide{nul_host.data(), nul_host.data() + nul_host.size()};
+  wstring_t friendly(u"untouched");
+  EXPECT_EQ(third_->TransformToUserFriendly16(0, 0, 0, &wide, &friendly), results::kInvalidArgument);
+  EXPECT_TRUE(friendly.empty());
+  // "%00" is never decoded, so it stays an escape.
+  EXPECT_EQ(Normalize("http://a%00b/"), "http://a%00b");
 
   // A four-byte character arrives as one pair and leaves as four escapes.
   EXPECT_EQ(Normalize("http://h/\xF0\x9F\x98\x80"), "http://h/%F0%9F%98%80");

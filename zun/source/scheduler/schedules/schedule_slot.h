@@ -7,7 +7,7 @@
 #include "zun/serialization/schedule_types.h"
 #include "zun/source/scheduler/schedules/time_source.h"
 #include "zun/system/scheduler.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::scheduler {
 

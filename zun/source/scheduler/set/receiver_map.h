@@ -10,7 +10,7 @@
 
 #include "zun/rtl/interface_ptr.h"
 #include "zun/system/scheduler.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::scheduler {
 

@@ -17,7 +17,7 @@
 #include "zun/source/scheduler/schedules/schedule_slot.h"
 #include "zun/source/scheduler/schedules/time_source.h"
 #include "zun/system/scheduler.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::scheduler {
 

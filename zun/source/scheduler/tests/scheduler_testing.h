@@ -34,7 +34,7 @@
 #include "zun/source/system/root/tests/root_test_support.h"
 #include "zun/system/root_locator.h"
 #include "zun/system/scheduler.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::scheduler::testing {
 

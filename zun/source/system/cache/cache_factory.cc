@@ -6,13 +6,7 @@
 namespace zun::services {
 
 result_t GetCacheFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  if (class_id != MemoryCacheManagerImpl::kClassId) {
-    *factory = nullptr;
-    return results::kNotImplemented;
-  }
-  *factory = StaticFactory<MemoryCacheManagerImpl>::Get();
-  return results::kOk;
+  return GetFactoryOf<MemoryCacheManagerImpl>(class_id, factory);
 }
 
 }  // namespace zun::services

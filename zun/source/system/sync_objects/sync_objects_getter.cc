@@ -7,18 +7,7 @@
 namespace zun::services {
 
 result_t GetSyncObjectsFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  switch (class_id) {
-    case SyncObjectsFactory::kClassId:
-      *factory = StaticFactory<SyncObjectsFactory>::Get();
-      return results::kOk;
-    case ThreadSharedContext::kClassId:
-      *factory = StaticFactory<ThreadSharedContext>::Get();
-      return results::kOk;
-    default:
-      *factory = nullptr;
-      return results::kNotImplemented;
-  }
+  return GetFactoryOf<SyncObjectsFactory, ThreadSharedContext>(class_id, factory);
 }
 
 }  // namespace zun::services

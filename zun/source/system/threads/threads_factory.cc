@@ -7,18 +7,7 @@
 namespace zun::services {
 
 result_t GetThreadsFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  switch (class_id) {
-    case ThreadPool1::kClassId:
-      *factory = StaticFactory<ThreadPool1>::Get();
-      return results::kOk;
-    case ThreadManager::kClassId:
-      *factory = StaticFactory<ThreadManager>::Get();
-      return results::kOk;
-    default:
-      *factory = nullptr;
-      return results::kNotImplemented;
-  }
+  return GetFactoryOf<ThreadPool1, ThreadManager>(class_id, factory);
 }
 
 }  // namespace zun::services

@@ -17,7 +17,7 @@
 #include "zun/source/system/threads/detail/wake_signal.h"
 #include "zun/source/system/threads/task_wrapper.h"
 #include "zun/system/threads.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::services {
 

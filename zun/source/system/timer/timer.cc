@@ -24,7 +24,7 @@ namespace {
 // The schedule counts the clock's nanoseconds, so that a task falls due at
 // its delay after the Set, not at a millisecond boundary; delays and traces
 // are in the clock's milliseconds.
-constexpr std::uint64_t kNsPerMs = MonotonicClock::kNanosecondsPerUnit;
+constexpr std::uint64_t kNsPerMs = platform::MonotonicClock::kNanosecondsPerUnit;
 // The longest single wait of the timer thread, in ms.
 constexpr std::uint32_t kLongestWait = 0x3FFFFFFE;
 // The warmed-up worker gives up its spin this long before the due time, so
@@ -75,7 +75,7 @@ constexpr ThreadPoolParams kOwnPoolParams{/*MinimumThreads=*/1,
 #define ZUN_TIMER_COUNTS(c) "count:" << std::uint64_t((c).schedule) << "," << std::uint64_t((c).due)
 #define ZUN_TIMER_ID(task) "(" << TraceId(task) << ")"
 
-Timer::Timer(IServiceLocator* locator, PoolSource source, MonotonicClock* clock)
+Timer::Timer(IServiceLocator* locator, PoolSource source, platform::MonotonicClock* clock)
     : ServiceObject(locator),
       clock_(clock),
       pool_source_(source),

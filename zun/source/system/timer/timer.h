@@ -29,7 +29,7 @@
 #include "platform/thread/thread.h"
 #include "zun/rtl/object.h"
 #include "zun/rtl/std_allocator.h"
-#include "zun/source/system/timer/monotonic_clock.h"
+#include "platform/time/monotonic_clock.h"
 #include "zun/source/system/timer/sleep_lateness.h"
 #include "zun/source/system/timer/timer_task.h"
 #include "zun/system/timer.h"
@@ -44,7 +44,7 @@ class Timer final : public ServiceObject<Timer, ITimer> {
   };
 
   Timer(IServiceLocator* locator, PoolSource source,
-        MonotonicClock* clock = &MonotonicClock::Process());
+        platform::MonotonicClock* clock = &platform::MonotonicClock::Process());
   ~Timer();
 
   // Gets the pool, creates the wake event and starts the thread; throws
@@ -140,7 +140,7 @@ class Timer final : public ServiceObject<Timer, ITimer> {
   Counts counts() const noexcept { return {schedule_.size(), due_.size()}; }
   std::uint64_t TraceId(const ITask* task) const noexcept;
 
-  MonotonicClock* const clock_;
+  platform::MonotonicClock* const clock_;
   const PoolSource pool_source_;
   bool stop_ = false;
   ScheduleTable schedule_;

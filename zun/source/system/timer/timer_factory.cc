@@ -7,8 +7,9 @@ namespace zun::services {
 namespace {
 
 // One static factory per class id; both build the same Timer.
-template <Timer::PoolSource kSource>
+template <clsid_t kId, Timer::PoolSource kSource>
 struct TimerClass {
+  static constexpr clsid_t kClassId = kId;
   static result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) noexcept {
     return zun::CreateInstance<Timer>(locator, iid, out, kSource);
   }
@@ -17,18 +18,9 @@ struct TimerClass {
 }  // namespace
 
 result_t GetTimerFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  switch (class_id) {
-    case class_ids::kTimer:
-      *factory = StaticFactory<TimerClass<Timer::PoolSource::kOwn>>::Get();
-      return results::kOk;
-    case class_ids::kTimerOnServicePool:
-      *factory = StaticFactory<TimerClass<Timer::PoolSource::kLocator>>::Get();
-      return results::kOk;
-    default:
-      *factory = nullptr;
-      return results::kNotImplemented;
-  }
+  return GetFactoryOf<TimerClass<class_ids::kTimer, Timer::PoolSource::kOwn>,
+                      TimerClass<class_ids::kTimerOnServicePool, Timer::PoolSource::kLocator>>(
+      class_id, factory);
 }
 
 }  // namespace zun::services

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "zun/source/system/trace/computer_name.h"
+#include "platform/host_name/computer_name.h"
 #include "zun/source/system/trace/local_parts.h"
 #include "zun/source/system/trace/record_fields.h"
 
@@ -182,7 +182,7 @@ std::size_t ExpandFormat(std::string_view format, const TraceRecord& record,
           fits = w.Piece(ContextTextOf(record));
           break;
         case 'N':
-          fits = w.Piece(ComputerName());
+          fits = w.Piece(platform::ComputerName());
           break;
         case '%':
           w.Char('%');

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::services::trace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::services::trace {
 

@@ -20,10 +20,8 @@ IObjectFactory* FactoryOf(clsid_t id) noexcept {
 }  // namespace
 
 result_t GetTraceFactory(clsid_t class_id, IObjectFactory** factory) noexcept {
-  if (!factory) return results::kInvalidArgument;
-  *factory = FactoryOf<TraceFormatter, TraceChannelList, MemoryTraceChannel, SyncFileChannelFactory,
-                       AsyncFileChannelFactory, RotateFileChannelFactory>(class_id);
-  return *factory ? results::kOk : results::kNotImplemented;
+  return GetFactoryOf<TraceFormatter, TraceChannelList, MemoryTraceChannel, SyncFileChannelFactory,
+                      AsyncFileChannelFactory, RotateFileChannelFactory>(class_id, factory);
 }
 
 }  // namespace zun::services

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "filesystem_services/source/file_signature_verifier/asn1/asn1_reader.h"
 #include "filesystem_services/source/file_signature_verifier/authenticode/signature_processor.h"
+#include "filesystem_services/source/file_signature_verifier/authenticode/trust_result_flags.h"
 #include "filesystem_services/source/file_signature_verifier/pkcs7/authenticode_processor.h"
+#include "filesystem_services/source/file_signature_verifier/pkcs7/tests/signature_builder.h"
+#include "filesystem_services/source/file_signature_verifier/testing/hex_bytes.h"
 #include "filesystem_services/source/file_signature_verifier/testing/signing_fixture.h"
 #include "platform/time/file_time.h"
 #include "platform/trust/trust_settings.h"
@@ -70,6 +74,7 @@ class VerifySignedDataTest : public ::testing::Test {
   // The verdict on `signature`, with the results in results_.
   result_t Verify(const Octets& signature, std::uint32_t verificationFlags = 0,
                   ICertificateVerifier* verifier = nullptr) {
+    mark_ = locator_.tracer.lines().size();
     params_ = VerificationParams2();
     results_ = VerificationResults2();
     params_.verificationFlags = verificationFlags;
@@ -80,9 +85,13 @@ class VerifySignedDataTest : public ::testing::Test {
   }
   Octets Signature(const std::string& name) const { return ReadFileBytes(fixture_->Path(name + ".p7")); }
 
+  // The trace lines of the last verification.
   std::string Lines() const {
     std::string all;
-    for (const auto& line : locator_.tracer.lines()) all += std::to_string(line.level) + " " + line.text + "\n";
+    const auto lines = locator_.tracer.lines();
+    for (std::size_t i = mark_; i < lines.size(); ++i) {
+      all += std::to_string(lines[i].level) + " " + lines[i].text + "\n";
+    }
     return all;
   }
 
@@ -90,6 +99,7 @@ class VerifySignedDataTest : public ::testing::Test {
   zun::testing::TestLocator locator_;
   VerificationParams2 params_;
   VerificationResults2 results_;
+  std::size_t mark_ = 0;
 };
 
 TEST_F(VerifySignedDataTest, VerdictsOfTheFixtureSignatures) {
@@ -145,7 +155,7 @@ TEST_F(VerifySignedDataTest, OsslsigncodeAgreesOnWhichPass) {
   const std::string crls = fixture_->Path("crls.pem");
   ASSERT_EQ(testing::RunCommand("cat '" + fixture_->Path("crl") + "'/*.pem > '" + crls + "'"), 0);
   for (const char* name : {"good", "good-ts", "good-cs", "foreign", "expired-ts", "expired-nots",
-                           "revoked", "wrong-usage", "expired-selfts"}) {
+                           "revoked", "wrong-usage", "expired-selfts", "expired-latets"}) {
     SCOPED_TRACE(name);
     const std::string root = fixture_->Path("root.crt");
     const int theirs = testing::RunCommand(
@@ -252,6 +262,207 @@ TEST_F(VerifySignedDataTest, GraftedTokenDoesNotSaveAnExpiredSigner) {
   EXPECT_EQ(results_.signingTime, 0u);
   // The grafted token was read, and refused.
   EXPECT_NE(Lines().find("timestamp is not valid, its time is not used"), std::string::npos);
+}
+
+TEST_F(VerifySignedDataTest, WeakAlgorithmsAreRefused) {
+  struct Case {
+    const char* name;
+    result_t result;
+    std::uint32_t flags;
+    const char* traced;  // empty: trusted
+  } cases[] = {
+      // RSA-512 leaf and RSA-1024 intermediate, both signed md5WithRSA.
+      {"weak-all", 1, 0x20, "certificate 0 of the chain: RSA key of 512 bits"},
+      {"md5-cert", 1, 0x20, "certificate 0 of the chain: signed md5WithRSAEncryption"},
+      {"rsa512-leaf", 1, 0x20, "certificate 0 of the chain: RSA key of 512 bits"},
+      {"rsa512-int", 1, 0x20, "certificate 1 of the chain: RSA key of 512 bits"},
+      // SHA-1 certificates and image digest, RSA-1024 keys: still accepted.
+      {"sha1-1024", 0, 0x5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Verify(Signature(c.name)), c.result) << Lines();
+    EXPECT_EQ(results_.flags, c.flags);
+    if (*c.traced) EXPECT_NE(Lines().find(c.traced), std::string::npos) << Lines();
+  }
+  // The caller's verifier cannot vouch for a broken chain.
+  ListVerifier verifier;
+  verifier.answers = {1};
+  EXPECT_EQ(Verify(Signature("md5-cert"), 0, &verifier), 1);
+  EXPECT_EQ(results_.flags, 0x20u);
+}
+
+TEST_F(VerifySignedDataTest, Md5TimestampDoesNotSaveAnExpiredSigner) {
+  EXPECT_EQ(Verify(Signature("expired-md5ts")), 1) << Lines();
+  EXPECT_EQ(results_.flags, 0x11u);
+  EXPECT_EQ(results_.signingTime, 0u);
+  EXPECT_NE(Lines().find("timestamp digest MD5 is refused"), std::string::npos) << Lines();
+}
+
+TEST_F(VerifySignedDataTest, Md5SignedAuthorityDoesNotSaveAnExpiredSigner) {
+  EXPECT_EQ(Verify(Signature("expired-md5tsa")), 1) << Lines();
+  EXPECT_EQ(results_.flags, 0x11u);
+  EXPECT_EQ(results_.signingTime, 0u);
+  EXPECT_NE(Lines().find("timestamp chain refused, certificate 0 of the chain: signed md5WithRSAEncryption"),
+            std::string::npos)
+      << Lines();
+}
+
+TEST_F(VerifySignedDataTest, TimestampAuthorityMustBeValidWhenItStamped) {
+  // Its certificate is valid 2024-2025; it stamped at 2021-06-01.
+  EXPECT_EQ(Verify(Signature("expired-latets")), 1) << Lines();
+  EXPECT_EQ(results_.flags, 0x11u);
+  EXPECT_EQ(results_.signingTime, 0u);
+  // The authority valid then and expired since still stamps.
+  EXPECT_EQ(Verify(Signature("expired-ts")), 0) << Lines();
+  EXPECT_EQ(results_.signingTime, kTsaTime);
+}
+
+// `text` as the bytes of a GeneralizedTime.
+Octets GeneralizedTime(const std::string& text) {
+  Octets bytes = {0x18, static_cast<std::uint8_t>(text.size())};
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  return bytes;
+}
+
+TEST_F(VerifySignedDataTest, EditedGenTimeDoesNotSaveAnExpiredSigner) {
+  // The genuine token's genTime moved to another day of the signer's
+  // validity: its signer's messageDigest no longer covers the TSTInfo.
+  Octets signature = Signature("expired-ts");
+  ReplaceLast(signature, GeneralizedTime("20210601000000Z"), GeneralizedTime("20210701000000Z"));
+  EXPECT_EQ(Verify(signature), 1) << Lines();
+  EXPECT_EQ(results_.flags, 0x11u);
+  EXPECT_EQ(results_.signingTime, 0u);
+}
+
+TEST_F(VerifySignedDataTest, UnreadableImprintStampsNothing) {
+  // The imprint's algorithm is an identifier no digest has.
+  const Octets sha256 = {0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
+  Octets unknown = sha256;
+  unknown.back() = 0x7F;
+  Octets signature = Signature("expired-ts");
+  SignedDataFields before;
+  ASSERT_EQ(Parsed(signature, before), results::kOk);
+  const std::size_t tstInfo = static_cast<std::size_t>(before.timestampToken.tstInfo.data() - signature.data());
+  const auto at = std::search(signature.begin() + static_cast<std::ptrdiff_t>(tstInfo), signature.end(),
+                              sha256.begin(), sha256.end());
+  ASSERT_NE(at, signature.end());
+  std::copy(unknown.begin(), unknown.end(), at);
+  // Judged alone, the stamp's digests are an answer of 1, never a failure.
+  VerificationParams2 params;
+  VerificationResults2 results;
+  VerificationData data(&params, &results);
+  ASSERT_EQ(Parsed(signature, data.fields), results::kOk);
+  EXPECT_EQ(data.fields.timestampToken.imprintHashType, hash_types::kNone);
+  std::string tsa;
+  testing::RunCommand("openssl x509 -outform DER -in '" + fixture_->Path("tsa.crt") + "'", &tsa);
+  InternalData internal(data);
+  internal.certContextTimestamp = platform::CertCreateCertificateContext(
+      platform::kX509AsnEncoding, reinterpret_cast<const std::uint8_t*>(tsa.data()), tsa.size());
+  ASSERT_NE(internal.certContextTimestamp, nullptr);
+  SignatureProcessor processor(&locator_);
+  EXPECT_EQ(processor.VerifyCounterSignatureMessageDigest(internal), results::kFalse) << Lines();
+  EXPECT_EQ(internal.status, trust_codes::kBadDigest);
+  EXPECT_TRUE(internal.decided);
+  // And the whole signature: the signer's expiry stands.
+  EXPECT_EQ(Verify(signature), 1) << Lines();
+  EXPECT_EQ(results_.flags, 0x11u);
+  EXPECT_EQ(results_.signingTime, 0u);
+}
+
+// A signature by a fixture signer written part by part, with its own
+// digest algorithms for the signer and for the content it names.
+class BuiltSignature {
+ public:
+  explicit BuiltSignature(const testing::SigningFixture& fixture) : fixture_(fixture) {}
+
+  Octets Make(const std::string& signerDigest, const std::string& contentDigest) const {
+    namespace der = testing::der;
+    const Octets leaf = Der("signer.crt"), intermediate = Der("intermediate.crt");
+    const Octets spc = test::SpcContent(OidOf(contentDigest), Digest(contentDigest, {'p', 'e'}));
+    asn1::Asn1Reader spcReader({spc.data(), spc.size()});
+    ByteView spcContent;
+    EXPECT_EQ(spcReader.GetContent(spcContent), results::kOk);
+    const Octets attributes =
+        der::Set({test::Attribute(oid::kContentType, {der::Oid(oid::kSpcIndirectDataContent)}),
+                  test::Attribute(oid::kMessageDigest,
+                                  {der::Octets(Digest(signerDigest, Octets(spcContent.begin(), spcContent.end())))})});
+    test::SignerParts signer;
+    signer.issuer_and_serial = IssuerAndSerial(leaf);
+    signer.digest_algorithm = der::AlgId(OidOf(signerDigest));
+    Octets implicit = attributes;
+    implicit[0] = 0xA0;  // [0] IMPLICIT SET OF
+    signer.authenticated = implicit;
+    signer.encrypted_digest = der::Octets(Sign(signerDigest, attributes));
+    test::SignatureParts parts;
+    parts.digest_algorithms = der::Set({der::AlgId(OidOf(signerDigest))});
+    parts.content_info = test::SpcContentInfo(spc);
+    parts.certificates = der::Ctx(0, {leaf, intermediate});
+    parts.signer_infos = der::Set({signer.Encode()});
+    return parts.Encode();
+  }
+
+ private:
+  static std::string_view OidOf(const std::string& digest) {
+    return digest == "md5" ? oid::kMd5 : digest == "sha1" ? oid::kSha1 : oid::kSha256;
+  }
+  Octets Der(const std::string& certificate) const {
+    std::string der;
+    testing::RunCommand("openssl x509 -outform DER -in '" + fixture_.Path(certificate) + "'", &der);
+    return Octets(der.begin(), der.end());
+  }
+  static Octets Digest(const std::string& digest, const Octets& bytes) {
+    testing::TempDir dir;
+    testing::WriteFileBytes(dir.Path("in"), bytes);
+    std::string out;
+    testing::RunCommand("openssl dgst -" + digest + " -r '" + dir.Path("in") + "'", &out);
+    return testing::HexBytes(out.substr(0, out.find(' ')));
+  }
+  Octets Sign(const std::string& digest, const Octets& bytes) const {
+    testing::TempDir dir;
+    testing::WriteFileBytes(dir.Path("in"), bytes);
+    std::string out;
+    testing::RunCommand("openssl dgst -" + digest + " -sign '" + fixture_.Path("signer.key") + "' '" +
+                            dir.Path("in") + "'",
+                        &out);
+    return Octets(out.begin(), out.end());
+  }
+  // SEQUENCE { issuer, serialNumber } of a DER certificate.
+  static Octets IssuerAndSerial(const Octets& certificate) {
+    asn1::Asn1Reader whole({certificate.data(), certificate.size()}), tbs, field;
+    EXPECT_EQ(whole.GetChildren(tbs), results::kOk);
+    EXPECT_EQ(tbs.GetChildren(field), results::kOk);  // version
+    EXPECT_EQ(field.Next(), results::kOk);
+    const ByteView serial = field.element();
+    EXPECT_EQ(field.Next(), results::kOk);  // signature
+    EXPECT_EQ(field.Next(), results::kOk);
+    const ByteView issuer = field.element();
+    return testing::der::Seq({Octets(issuer.begin(), issuer.end()), Octets(serial.begin(), serial.end())});
+  }
+
+  const testing::SigningFixture& fixture_;
+};
+
+TEST_F(VerifySignedDataTest, Md5SignerOrContentDigestIsRefused) {
+  struct Case {
+    const char* signer;
+    const char* content;
+    result_t result;
+    std::uint32_t flags;
+    const char* traced;
+  } cases[] = {
+      {"sha256", "sha256", 0, 0x5, "message digest successfully verified"},
+      {"md5", "sha256", 1, 0xa1, "digest algorithm MD5 of the signer is refused"},
+      {"sha256", "md5", 1, 0xa1, "content digest MD5 is refused"},
+      {"sha1", "sha1", 0, 0x5, "message digest successfully verified"},
+  };
+  const BuiltSignature built(*fixture_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.signer) + " over " + c.content);
+    EXPECT_EQ(Verify(built.Make(c.signer, c.content)), c.result) << Lines();
+    EXPECT_EQ(results_.flags, c.flags);
+    EXPECT_NE(Lines().find(c.traced), std::string::npos) << Lines();
+  }
 }
 
 TEST_F(VerifySignedDataTest, SelfSignedTimestampDoesNotSaveAnExpiredSigner) {

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "filesystem_services/source/file_signature_verifier/pkcs7/algorithm_ids.h"
 #include "filesystem_services/source/file_signature_verifier/pkcs7/authenticode_processor.h"
 #include "filesystem_services/source/file_signature_verifier/testing/der.h"
 #include "filesystem_services/source/file_signature_verifier/testing/hex_bytes.h"
 #include "filesystem_services/source/file_signature_verifier/testing/signing_fixture.h"
-#include "network_services/source/openssl_binding/binding_testing.h"
+#include "platform/openssl/binding_testing.h"
 #include "zun/rtl/testing/test_services.h"
 
 namespace zun::filesystem_services::authenticode {
@@ -279,6 +280,47 @@ TEST_F(RealSignatures, ShortOrLongEncryptedDigests) {
     EXPECT_EQ(verifier_.VerifyMessageDigest(Octets(size, 0x01), kRsaDigestEncryption, key, content,
                                             {}, hash_types::kSha256),
               results::kFalse);
+  }
+}
+
+TEST(EncryptedDigestStrength, WeakKeysAndDigestsAreRefused) {
+  ZUN_REQUIRE_SIGNING_TOOLS();
+  // Genuine signatures (a DigestInfo signed with PKCS #1 v1.5) over the
+  // content, without signed attributes.
+  struct Case {
+    int bits;
+    const char* digest;
+    const char* oid;
+    result_t result;
+    const char* traced;
+  } cases[] = {
+      {512, "sha256", kSha256Oid, 1, "RSA key of 512 bits is refused"},
+      {1024, "sha256", kSha256Oid, 0, "message digest successfully verified"},
+      {1024, "md5", "1.2.840.113549.2.5", 1, "digest algorithm MD5 of the signer is refused"},
+      {1024, "sha1", "1.3.14.3.2.26", 0, "message digest successfully verified"},
+  };
+  const Octets content = {'s', 'i', 'g', 'n', 'e', 'd'};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " " + c.digest);
+    testing::TempDir dir;
+    authenticode::Run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(c.bits) +
+        " -out '" + dir.Path("key") + "' 2>/dev/null");
+    authenticode::Run("openssl rsa -in '" + dir.Path("key") + "' -RSAPublicKey_out -outform DER -out '" +
+        dir.Path("pub") + "' 2>/dev/null");
+    testing::WriteFileBytes(dir.Path("content"), content);
+    const std::string hex = authenticode::Run("openssl dgst -" + std::string(c.digest) + " -r '" + dir.Path("content") + "'");
+    const Octets block = der::Seq({der::AlgId(c.oid), der::Octets(HexBytes(hex.substr(0, hex.find(' '))))});
+    const Octets signature = RawSign(dir.Path("key"), block);
+    std::uint32_t type = 0;
+    ASSERT_EQ(ParseDigestHashAlgorithmString(c.oid, type), results::kOk);
+    zun::testing::TestLocator locator;
+    EncryptedDigestVerifier verifier(&locator);
+    EXPECT_EQ(verifier.VerifyMessageDigest(signature, kRsaDigestEncryption,
+                                           testing::ReadFileBytes(dir.Path("pub")), content, {}, type),
+              c.result);
+    bool traced = false;
+    for (const auto& line : locator.tracer.lines()) traced |= line.text.find(c.traced) != std::string::npos;
+    EXPECT_TRUE(traced);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "filesystem_services/source/file_signature_verifier/testing/digest_files.h"
-#include "network_services/source/openssl_binding/binding_testing.h"
+#include "platform/openssl/binding_testing.h"
 #include "zun/rtl/live_objects.h"
 #include "zun/rtl/testing/test_services.h"
 

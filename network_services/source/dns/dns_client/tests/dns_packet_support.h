@@ -37,11 +37,12 @@ class PacketWriter {
                        std::uint16_t answers) {
     return U16(id).U16(flags).U16(questions).U16(answers).U16(0).U16(0);
   }
-  // TYPE, CLASS IN, TTL, RDLENGTH (of `data`) and the data, after an owner
-  // name written before.
+  // TYPE, CLASS (IN unless given), TTL, RDLENGTH (of `data`) and the data,
+  // after an owner name written before.
   PacketWriter& Record(std::uint16_t type, std::uint32_t ttl,
-                       std::initializer_list<std::uint8_t> data) {
-    U16(type).U16(kClassIn).U32(ttl).U16(static_cast<std::uint16_t>(data.size()));
+                       std::initializer_list<std::uint8_t> data,
+                       std::uint16_t record_class = kClassIn) {
+    U16(type).U16(record_class).U32(ttl).U16(static_cast<std::uint16_t>(data.size()));
     return Bytes(data);
   }
   std::size_t size() const { return bytes_.size(); }

@@ -107,13 +107,47 @@ TEST_F(ParseAnswerTest, FollowsACnameToACompressedAddress) {
 }
 
 TEST_F(ParseAnswerTest, KeepsTheSmallestTtlAndTheFullIPv6Text) {
-  PacketWriter p = ResponseTo(kId, kTypeA, 2);
-  p.Pointer(12).Record(kTypeA, 300, {127, 0, 0, 9});
+  PacketWriter p = ResponseTo(kId, kTypeAaaa, 2);
+  p.Pointer(12).Record(kTypeAaaa, 300, {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xab, 0xcd});
   p.Pointer(12).Record(kTypeAaaa, 60, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
-  EXPECT_EQ(Parse(p), 0);
-  EXPECT_EQ(Addresses(),
-            (std::vector<std::string>{"127.0.0.9", "2001:0DB8:0000:0000:0000:0000:0000:0001"}));
+  EXPECT_EQ(Parse(p, kTypeAaaa), 0);
+  EXPECT_EQ(Addresses(), (std::vector<std::string>{"FE80:0000:0000:0000:0000:0000:0000:ABCD",
+                                                   "2001:0DB8:0000:0000:0000:0000:0000:0001"}));
   EXPECT_EQ(ttl_, 60u);
+}
+
+// Only class IN records of the question's type answer it: the others are
+// passed over unread (a CHAOS A record has another layout), lower no TTL,
+// and a CNAME of another class leads nowhere.
+TEST_F(ParseAnswerTest, TakesOnlyClassInRecordsOfTheQuestionsType) {
+  constexpr std::uint16_t kClassChaos = 3, kClassHesiod = 4;
+  const std::initializer_list<std::uint8_t> v6 = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0,
+                                                  0,    0,    0,    0,    0, 0, 0, 7};
+  const auto answer = [&]() {
+    PacketWriter p = ResponseTo(kId, kTypeA, 6);
+    p.Pointer(12).Record(kTypeA, 1, {127, 0, 0, 66}, kClassChaos);
+    p.Pointer(12).Record(kTypeA, 1, {0xC0, 12}, kClassChaos);
+    p.Pointer(12).Record(kTypeAaaa, 2, v6);
+    p.Pointer(12).Record(kTypeCname, 3, {5, 'a', 'l', 'i', 'a', 's', 0}, kClassHesiod);
+    p.Name("alias").Record(kTypeA, 4, {127, 0, 0, 67});
+    p.Pointer(12).Record(kTypeA, 50, {127, 0, 0, 9});
+    return p;
+  };
+  EXPECT_EQ(Parse(answer()), 0);
+  EXPECT_EQ(Addresses(), std::vector<std::string>{"127.0.0.9"});
+  EXPECT_EQ(ttl_, 50u);
+
+  // The same records under an AAAA question: the AAAA alone.
+  addresses_.clear();
+  ttl_ = 0xFFFFFFFF;
+  PacketWriter p = ResponseTo(kId, kTypeAaaa, 4);
+  p.Pointer(12).Record(kTypeA, 1, {127, 0, 0, 9});
+  p.Pointer(12).Record(kTypeAaaa, 1, {1, 2, 3}, kClassHesiod);
+  p.Pointer(12).Record(kTypeAaaa, 1, v6, kClassChaos);
+  p.Pointer(12).Record(kTypeAaaa, 20, v6);
+  EXPECT_EQ(Parse(p, kTypeAaaa), 0);
+  EXPECT_EQ(Addresses(), std::vector<std::string>{"2001:0DB8:0000:0000:0000:0000:0000:0007"});
+  EXPECT_EQ(ttl_, 20u);
 }
 
 TEST_F(ParseAnswerTest, MatchesTheQuestionWithoutRegardToCase) {
@@ -177,8 +211,8 @@ TEST_F(ParseAnswerTest, ReadsATruncatedResponseAsItStands) {
 }
 
 TEST_F(ParseAnswerTest, RaisesTheLineOfEachMalformedCase) {
-  const auto answer = [](auto&& write) {
-    PacketWriter p = ResponseTo(kId, kTypeA, 1);
+  const auto answer = [](auto&& write, std::uint16_t type = kTypeA) {
+    PacketWriter p = ResponseTo(kId, type, 1);
     write(p);
     return p;
   };
@@ -186,6 +220,7 @@ TEST_F(ParseAnswerTest, RaisesTheLineOfEachMalformedCase) {
     const char* why;
     PacketWriter packet;
     int line;
+    std::uint16_t type = kTypeA;
   } kCases[] = {
       {"11 bytes", PacketWriter().Header(kId, 0x8180, 1, 0).Bytes({}), 0},
       {"question type cut off", PacketWriter().Header(kId, 0x8180, 1, 0).Name("svc.test").U16(1), 647},
@@ -193,7 +228,8 @@ TEST_F(ParseAnswerTest, RaisesTheLineOfEachMalformedCase) {
       {"fixed part cut off", answer([](PacketWriter& p) { p.Pointer(12).U16(1).U16(1).U32(1); }), 653},
       {"data cut off", answer([](PacketWriter& p) { p.Pointer(12).U16(1).U16(1).U32(1).U16(4).U8(1); }), 658},
       {"short A", answer([](PacketWriter& p) { p.Pointer(12).Record(kTypeA, 1, {1, 2, 3}); }), 662},
-      {"short AAAA", answer([](PacketWriter& p) { p.Pointer(12).Record(kTypeAaaa, 1, {1, 2, 3, 4}); }), 670},
+      {"short AAAA", answer([](PacketWriter& p) { p.Pointer(12).Record(kTypeAaaa, 1, {1, 2, 3, 4}); }, kTypeAaaa),
+       670, kTypeAaaa},
       {"pointer cut off", answer([](PacketWriter& p) { p.U8(0xC0); }), 80},
       {"label type 0x40", answer([](PacketWriter& p) { p.U8(0x41).U8('a').U8(0); }), 84},
       {"label type 0x80", answer([](PacketWriter& p) { p.U8(0x81).U8('a').U8(0); }), 84},
@@ -215,7 +251,7 @@ TEST_F(ParseAnswerTest, RaisesTheLineOfEachMalformedCase) {
       }
       continue;
     }
-    EXPECT_EQ(ErrorLine(c.packet), c.line);
+    EXPECT_EQ(ErrorLine(c.packet, c.type), c.line);
   }
 }
 

@@ -127,7 +127,7 @@ TEST(HostResolver, HandsBackEverythingItTook) {
 }
 
 // A tick source that wraps like the 32-bit millisecond count.
-class WrappingTicks final : public services::TickSource {
+class WrappingTicks final : public platform::TickSource {
  public:
   std::int64_t Ticks() noexcept override { return ms * 10000; }
   std::int64_t Maximum() const noexcept override { return 0xFFFFFFFFll * 10000 + 9999; }

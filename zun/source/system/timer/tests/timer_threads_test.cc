@@ -24,7 +24,7 @@ using testing::PoolParams;
 using testing::TestTask;
 
 // Milliseconds that move only when the test says so.
-class FakeTicks final : public TickSource {
+class FakeTicks final : public platform::TickSource {
  public:
   std::int64_t Ticks() noexcept override { return milliseconds.load() * 10000; }
   std::int64_t Maximum() const noexcept override { return INT64_MAX; }
@@ -85,7 +85,7 @@ class TimerTest : public ::testing::Test {
   std::vector<std::unique_ptr<TestTask>> tasks_;
   testing::ThreadServicesLocator locator_;
   FakeTicks ticks_;
-  MonotonicClock clock_{ticks_};
+  platform::MonotonicClock clock_{ticks_};
   ThreadManager* manager_ = nullptr;
   InterfacePtr<IThreadPool1> pool_;
   std::vector<InterfacePtr<IThreadPool1>> pools_;

@@ -6,7 +6,7 @@
 
 #include "platform/host_name/host_name.h"
 #include "zun/data_storage/local_time.h"
-#include "zun/source/system/trace/computer_name.h"
+#include "platform/host_name/computer_name.h"
 #include "zun/source/system/trace/record_fields.h"
 #include "zun/source/system/trace/tests/trace_test_support.h"
 
@@ -50,7 +50,7 @@ TEST(FormatExpansion, Specifiers) {
       {"%P", "4242"},
       {"%D", "4294967301"},
       {"%C|", "ctx|"},
-      {"%N", std::string(ComputerName())},
+      {"%N", std::string(platform::ComputerName())},
       {"100%%", "100%"},
       {"%q", "%q"},
       {"end%", "end%"},
@@ -65,7 +65,7 @@ TEST(FormatExpansion, Specifiers) {
   EXPECT_FALSE(host.empty());
   // The fully qualified name when the resolver knows one, else the host name.
   std::string full;
-  EXPECT_EQ(ComputerName(), platform::GetFullyQualifiedHostName(full) ? full : host);
+  EXPECT_EQ(platform::ComputerName(), platform::GetFullyQualifiedHostName(full) ? full : host);
 }
 
 // Fields with no text of their own: a context that was never set, a number

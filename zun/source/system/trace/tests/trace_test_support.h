@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "zun/data_storage/local_time.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::services::trace_test {
 
