@@ -8,7 +8,7 @@
 
 #include "platform/netlist/network_list.h"
 #include "zun/network/network_info.h"
-#include "zun/system/trace.h"
+#include "zun/rtl/trace.h"
 
 namespace zun::network_services::network_info {
 
