@@ -26,6 +26,7 @@
 #include "platform/netlist/network_list_testing.h"
 #include "platform/netlist/nm_readers.h"
 #include "platform/netlist/rtnetlink.h"
+#include "zun/rtl/utf8.h"
 
 namespace zun::platform {
 
@@ -532,9 +533,11 @@ class ConnectionPoint final : public detail::ComObject<ConnectionPoint, IConnect
 class Network final : public detail::ComObject<Network, INetwork> {
  public:
   explicit Network(NetworkRecord record) : record_(std::move(record)) {}
-  HResult GetName(std::string* name) override {
+  HResult GetName(std::u16string* name) override {
     if (!name) return kEPointer;
-    *name = record_.name;
+    std::u16string wide;
+    if (!Utf8ToUtf16(record_.name, wide)) return HResultFromWin32(13);
+    *name = std::move(wide);
     return kSOk;
   }
   HResult GetNetworkId(Guid* id) override {

@@ -126,8 +126,10 @@ struct IEnumNetworkConnections : IUnknown {
 };
 
 struct INetwork : IUnknown {
-  // UTF-8, as NetworkManager gives it.
-  virtual HResult GetName(std::string* name) = 0;
+  // The connection's id as wide text; an id that is not UTF-8 (the bus
+  // refuses such strings, so never from a live peer) answers
+  // HResultFromWin32(13).
+  virtual HResult GetName(std::u16string* name) = 0;
   virtual HResult GetNetworkId(Guid* network_id) = 0;
   virtual HResult GetCategory(std::uint32_t* category) = 0;
   virtual HResult GetNetworkConnections(IEnumNetworkConnections** connections) = 0;

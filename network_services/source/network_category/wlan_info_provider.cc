@@ -13,7 +13,6 @@
 #include "zun/rtl/internal_check.h"
 #include "zun/rtl/static_factory.h"
 #include "zun/rtl/trace_formatter.h"
-#include "zun/rtl/utf8.h"
 #include "zun/rtl/win32_result.h"
 
 namespace zun::network_services::network_category {
@@ -60,26 +59,6 @@ result_t IsNetworkInHomeGroup(const std::u16string& id_text) {
   if (r == 0) return 0;
   if (r == 2) return 1;
   return ResultFromWin32Error(r);
-}
-
-// UTF-8 as UTF-16 code units.
-std::u16string Utf16Of(const std::string& text) {
-  std::u16string out;
-  const char* at = text.data();
-  const char* end = at + text.size();
-  while (at < end) {
-    char32_t c = 0;
-    const std::size_t n = DecodeUtf8(at, end, c);
-    if (n == 0) break;
-    at += n;
-    if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -624,15 +603,15 @@ result_t WlanInfoProvider::GetCategoryByName(const wstring_t& name, NetworkCateg
         result = results::kUnspecified;
         break;
       }
-      std::string utf8;
-      r = network->GetName(&utf8);
+      std::u16string network_name;
+      r = network->GetName(&network_name);
       if (r < 0) {
         ZUN_TRACE_ERROR(tracer()) << "Cannot get network name: " << Hex(static_cast<std::uint32_t>(r));
         network->Release();
         result = results::kUnspecified;
         break;
       }
-      if (Utf16Of(utf8) == name.view()) {
+      if (network_name == name.view()) {
         result = GetNetworkCategory(tracer(), network, category);
         network->Release();
         break;
