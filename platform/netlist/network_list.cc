@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dbus/dbus_connection.h"
@@ -139,6 +140,35 @@ std::vector<NetworkRecord> ReadNetworks() {
 
 enum Kind { kConnectivitySinks = 0, kNetworkSinks = 1 };
 
+// A connectivity monitor: its thread and the descriptor that stops it. The
+// descriptor is the thread's own stop signal and stays open until the
+// thread is joined, so that a stop never writes to a closed (or reused)
+// descriptor and a monitor started later cannot keep an old one running.
+struct Monitor {
+  std::thread thread;
+  int wake = -1;
+
+  Monitor() = default;
+  Monitor(Monitor&& other) noexcept : thread(std::move(other.thread)), wake(std::exchange(other.wake, -1)) {}
+  // Only into an empty monitor.
+  Monitor& operator=(Monitor&& other) noexcept {
+    thread = std::move(other.thread);
+    wake = std::exchange(other.wake, -1);
+    return *this;
+  }
+  ~Monitor() { Join(); }
+  bool joinable() const noexcept { return thread.joinable(); }
+  void Stop() noexcept {
+    const std::uint64_t one = 1;
+    if (wake >= 0) (void)!write(wake, &one, sizeof(one));
+  }
+  void Join() noexcept {
+    if (thread.joinable()) thread.join();
+    if (wake >= 0) close(wake);
+    wake = -1;
+  }
+};
+
 // The process's sinks and the threads that serve them.
 class Service {
  public:
@@ -163,9 +193,9 @@ class Service {
   std::atomic<HResult> connectivity_failure{kSOk};
 
   ~Service() {
-    StopMonitor();
-    if (monitor_.joinable()) monitor_.join();
-    if (retired_monitor_.joinable()) retired_monitor_.join();
+    monitor_.Stop();
+    monitor_.Join();
+    retired_monitor_.Join();
     nm_listener_.reset();
     retired_listener_.reset();
   }
@@ -178,8 +208,7 @@ class Service {
   };
 
   std::uint32_t StartMonitor() noexcept;
-  void StopMonitor() noexcept;
-  void RunMonitor(int socket_fd, int wake_fd) noexcept;
+  void RunMonitor(int socket_fd, int wake_fd, std::uint32_t last) noexcept;
   std::uint32_t StartNmListener() noexcept;
   void OnNmSignal(const DbusSignal& signal, DbusConnection& bus);
   void Reconcile(DbusConnection& bus);
@@ -188,12 +217,9 @@ class Service {
   Sinks sinks_[2];
   std::uint32_t next_cookie_ = 1;
 
-  // Connectivity: the monitor thread and the last value it delivered.
-  std::thread monitor_;
-  std::thread retired_monitor_;
-  int monitor_wake_ = -1;
-  std::atomic<bool> monitor_stop_{false};
-  std::uint32_t last_connectivity_ = 0;
+  // Connectivity: the running monitor, and one let go from its own delivery.
+  Monitor monitor_;
+  Monitor retired_monitor_;
 
   // Networks: the listener and what it knows of the active connections.
   std::unique_ptr<DbusListener> nm_listener_;
@@ -236,14 +262,14 @@ HResult Service::Advise(Kind kind, IUnknown* sink, std::uint32_t* cookie) noexce
                                           ? static_cast<IUnknown*>(static_cast<INetworkListManagerEvents*>(typed))
                                           : static_cast<IUnknown*>(static_cast<INetworkEvents*>(typed)));
   {
-    std::thread monitor;
+    Monitor monitor;
     std::unique_ptr<DbusListener> listener;
     {
       std::lock_guard guard(lock_);
       monitor = std::move(retired_monitor_);
       listener = std::move(retired_listener_);
     }
-    if (monitor.joinable()) monitor.join();
+    monitor.Join();
   }
   std::lock_guard guard(lock_);
   if (sinks_[kind].entries.empty()) {
@@ -265,7 +291,7 @@ HResult Service::Advise(Kind kind, IUnknown* sink, std::uint32_t* cookie) noexce
 
 HResult Service::Unadvise(Kind kind, std::uint32_t cookie) noexcept {
   IUnknown* sink = nullptr;
-  std::thread old_monitor;
+  Monitor old_monitor;
   std::unique_ptr<DbusListener> old_listener;
   {
     std::lock_guard guard(lock_);
@@ -277,7 +303,7 @@ HResult Service::Unadvise(Kind kind, std::uint32_t cookie) noexcept {
     entries.erase(found);
     if (entries.empty()) {
       if (kind == kConnectivitySinks) {
-        StopMonitor();
+        monitor_.Stop();
         old_monitor = std::move(monitor_);
       } else {
         old_listener = std::move(nm_listener_);
@@ -292,11 +318,11 @@ HResult Service::Unadvise(Kind kind, std::uint32_t cookie) noexcept {
   // joined by the next Advise or at exit. The others end here, outside the
   // lock their deliveries take.
   if (old_monitor.joinable()) {
-    if (old_monitor.get_id() == std::this_thread::get_id()) {
+    if (old_monitor.thread.get_id() == std::this_thread::get_id()) {
       std::lock_guard guard(lock_);
       retired_monitor_ = std::move(old_monitor);
     } else {
-      old_monitor.join();
+      old_monitor.Join();
     }
   }
   if (old_listener) {
@@ -337,46 +363,35 @@ std::uint32_t Service::StartMonitor() noexcept {
   // The value changes are measured against, taken after the subscription so
   // that no change falls between the two.
   NetlinkState state;
-  last_connectivity_ = DumpNetlinkState(state) == 0 ? ConnectivityOf(state) : 0;
+  const std::uint32_t last = DumpNetlinkState(state) == 0 ? ConnectivityOf(state) : 0;
   const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) {
     const std::uint32_t r = Win32ErrorFromErrno(errno);
     close(fd);
     return r;
   }
-  monitor_stop_.store(false);
-  monitor_wake_ = wake;
   try {
-    monitor_ = std::thread([this, fd, wake] { RunMonitor(fd, wake); });
+    monitor_.thread = std::thread([this, fd, wake, last] { RunMonitor(fd, wake, last); });
   } catch (...) {
     close(fd);
     close(wake);
-    monitor_wake_ = -1;
     return kErrorNoSystemResources;
   }
+  monitor_.wake = wake;
   return kErrorSuccess;
 }
 
-// Called under lock_ (or at exit): the thread ends by itself; it is joined
-// by the next start or at exit.
-void Service::StopMonitor() noexcept {
-  monitor_stop_.store(true);
-  if (monitor_wake_ >= 0) {
-    const std::uint64_t one = 1;
-    (void)!write(monitor_wake_, &one, sizeof(one));
-  }
-  monitor_wake_ = -1;  // the thread closes it
-}
-
-void Service::RunMonitor(int fd, int wake) noexcept {
+// Runs until its wake descriptor is written (the descriptor is closed by
+// whoever joins the thread).
+void Service::RunMonitor(int fd, int wake, std::uint32_t last) noexcept {
   std::vector<std::uint8_t> buffer(16384);
-  while (!monitor_stop_.load()) {
+  for (;;) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (monitor_stop_.load()) break;
+    if (fds[1].revents) break;
     // A batch: everything queued now (an overrun, ENOBUFS, only means the
     // dump below must be taken, which it is anyway).
     while (recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT) > 0 || errno == ENOBUFS) {
@@ -385,14 +400,13 @@ void Service::RunMonitor(int fd, int wake) noexcept {
     if (DumpNetlinkState(state) != 0) continue;
     if (state.skipped) LayerTrace("skipped rtnetlink messages of unexpected shape: " + std::to_string(state.skipped));
     const std::uint32_t value = ConnectivityOf(state);
-    if (value == last_connectivity_) continue;
-    last_connectivity_ = value;
+    if (value == last) continue;
+    last = value;
     Deliver<INetworkListManagerEvents>(kConnectivitySinks, [&](INetworkListManagerEvents* sink) {
       sink->ConnectivityChanged(value);
     });
   }
   close(fd);
-  close(wake);
 }
 
 // Called under lock_.
