@@ -4,7 +4,9 @@
 # at most `nproc` at a time, each for N seconds (default 60): the binary
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
 # conversions, the signature reader, the packed container reader, the URL
-# normalizer, the version information loader and the category tree. Exits non-zero on any finding; the crashing input is left
+# normalizer, the version information loader, the category tree, the
+# rtnetlink dump reader and the NetworkManager readers. Exits non-zero on
+# any finding; the crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
 # build/fuzz/logs/<target>.log.
 #
@@ -35,6 +37,8 @@ targets=(
   "url_normalizer_fuzzer|fuzz/corpus/url|4096"
   "version_info_fuzzer|-|16384"
   "category_tree_fuzzer|-|65536"
+  "rtnetlink_dump_fuzzer|-|16384"
+  "nm_readers_fuzzer|-|4096"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(

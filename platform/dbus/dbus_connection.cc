@@ -148,7 +148,7 @@ std::uint32_t DbusConnection::Call(const char* destination, const char* path,
                                    const char* interface, const char* member,
                                    const std::vector<std::string>& arguments,
                                    DbusValue& reply) noexcept {
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* message = nullptr;
   int r;
   switch (arguments.size()) {
