@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "network_services/source/network_category/tests/nm_mock_support.h"
@@ -279,6 +280,12 @@ connect(0, ap(0, 'a0', b'Cafe', '00:11:22:33:44:01', flags=0x1, rsn=0x108))
   ASSERT_EQ(Provider<IWlanEventNotifier>()->Subscribe(&events), 0);
   Run("nm.SetDeviceActive('/org/freedesktop/NetworkManager/Devices/wlan0', '/')");
   ASSERT_TRUE(events.WaitFor(1)) << locator_.tracer.Dump();
+  // A failed activation (reason 53) is no event, only a line.
+  Run("mock('/org/freedesktop/NetworkManager/Devices/wlan0').EmitSignal(DEV, 'StateChanged', 'uuu', "
+      "[dbus.UInt32(120), dbus.UInt32(100), dbus.UInt32(53)])");
+  for (int i = 0; i < 500 && !locator_.tracer.Holds("WLAN connection failed"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(locator_.tracer.Holds("WLAN connection failed"));
   Run("nm.SetDeviceDisconnected('/org/freedesktop/NetworkManager/Devices/wlan0')");
   ASSERT_TRUE(events.WaitFor(2)) << locator_.tracer.Dump();
   const std::vector<WlanNetworkRecord> seen = events.seen();
@@ -292,6 +299,7 @@ connect(0, ap(0, 'a0', b'Cafe', '00:11:22:33:44:01', flags=0x1, rsn=0x108))
   EXPECT_EQ(seen[1].bssidLength, 0u);
   EXPECT_EQ(seen[1].auth, 0xFFFFFFFFu);
   EXPECT_EQ(seen[1].cipher, 0xFFFFFFFFu);
+  EXPECT_EQ(seen.size(), 2u);
   EXPECT_TRUE(locator_.tracer.Holds("WLAN connected: Cafe"));
   EXPECT_EQ(Provider<IWlanEventNotifier>()->Unsubscribe(&events), 0);
 }
