@@ -387,5 +387,36 @@ bus.get_object(NM, conn).Update({'connection': {'zone': 'work'}}, dbus_interface
   EXPECT_EQ(Provider<INetworkCategoryNotifier>()->Unsubscribe(&records), 0);
 }
 
+// Active connections that come, reach "activated" with an IPv4
+// configuration, and go: the listener hears each; the activation delivers
+// the connection's record.
+TEST_F(NetworkManagerTest, ActiveConnectionEventsReachTheListener) {
+  CategoryRecorder records;
+  ASSERT_EQ(Provider<INetworkCategoryNotifier>()->Subscribe(&records), 0) << locator_.tracer.Dump();
+  const std::string uuid = Run(WiredConnection("work"));
+  Guid id{};
+  ASSERT_TRUE(platform::ParseUuid(uuid, id)) << uuid;
+  const auto wait_for = [&](const char* text) {
+    for (int i = 0; i < 500 && !locator_.tracer.Holds(text); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return locator_.tracer.Holds(text);
+  };
+  EXPECT_TRUE(wait_for("NetworkCategoryListener::NetworkAdded: ")) << locator_.tracer.Dump();
+  Run(R"(
+active = '/org/freedesktop/NetworkManager/ActiveConnection/a0'
+mock(active).AddProperty(NM + '.Connection.Active', 'Ip4Config', dbus.ObjectPath('/org/freedesktop/NetworkManager/IP4Config/1'))
+nm.SetProperty(active, NM + '.Connection.Active', 'State', dbus.UInt32(2))
+)");
+  ASSERT_TRUE(records.WaitFor(1)) << locator_.tracer.Dump();
+  EXPECT_TRUE(locator_.tracer.Holds(", newConnectivity = 32"));
+  const NetworkCategoryRecord record = records.seen()[0];
+  EXPECT_TRUE(IsEqualGuid(record.networkId, id));
+  EXPECT_EQ(record.category, 3u);
+  Run("nm.RemoveActiveConnection('/org/freedesktop/NetworkManager/Devices/eth0', "
+      "'/org/freedesktop/NetworkManager/ActiveConnection/a0')");
+  EXPECT_TRUE(wait_for("NetworkCategoryListener::NetworkDeleted: ")) << locator_.tracer.Dump();
+  EXPECT_EQ(Provider<INetworkCategoryNotifier>()->Unsubscribe(&records), 0);
+}
+
 }  // namespace
 }  // namespace zun::network_services::network_category
