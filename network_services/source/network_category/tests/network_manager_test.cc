@@ -158,6 +158,13 @@ class NetworkManagerTest : public ::testing::Test {
     return out;
   }
 
+  // Waits at most ten seconds for a trace line holding `text`.
+  bool WaitForLine(const char* text) {
+    for (int i = 0; i < 500 && !locator_.tracer.Holds(text); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return locator_.tracer.Holds(text);
+  }
+
   bool DebugHolds(const std::string& text) {
     std::lock_guard guard(g_debug_lock);
     for (const std::string& line : debug_lines_)
@@ -283,9 +290,7 @@ connect(0, ap(0, 'a0', b'Cafe', '00:11:22:33:44:01', flags=0x1, rsn=0x108))
   // A failed activation (reason 53) is no event, only a line.
   Run("mock('/org/freedesktop/NetworkManager/Devices/wlan0').EmitSignal(DEV, 'StateChanged', 'uuu', "
       "[dbus.UInt32(120), dbus.UInt32(100), dbus.UInt32(53)])");
-  for (int i = 0; i < 500 && !locator_.tracer.Holds("WLAN connection failed"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(locator_.tracer.Holds("WLAN connection failed"));
+  EXPECT_TRUE(WaitForLine("WLAN connection failed"));
   Run("nm.SetDeviceDisconnected('/org/freedesktop/NetworkManager/Devices/wlan0')");
   ASSERT_TRUE(events.WaitFor(2)) << locator_.tracer.Dump();
   const std::vector<WlanNetworkRecord> seen = events.seen();
@@ -396,12 +401,7 @@ TEST_F(NetworkManagerTest, ActiveConnectionEventsReachTheListener) {
   const std::string uuid = Run(WiredConnection("work"));
   Guid id{};
   ASSERT_TRUE(platform::ParseUuid(uuid, id)) << uuid;
-  const auto wait_for = [&](const char* text) {
-    for (int i = 0; i < 500 && !locator_.tracer.Holds(text); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return locator_.tracer.Holds(text);
-  };
-  EXPECT_TRUE(wait_for("NetworkCategoryListener::NetworkAdded: ")) << locator_.tracer.Dump();
+  EXPECT_TRUE(WaitForLine("NetworkCategoryListener::NetworkAdded: ")) << locator_.tracer.Dump();
   Run(R"(
 active = '/org/freedesktop/NetworkManager/ActiveConnection/a0'
 mock(active).AddProperty(NM + '.Connection.Active', 'Ip4Config', dbus.ObjectPath('/org/freedesktop/NetworkManager/IP4Config/1'))
@@ -414,7 +414,7 @@ nm.SetProperty(active, NM + '.Connection.Active', 'State', dbus.UInt32(2))
   EXPECT_EQ(record.category, 3u);
   Run("nm.RemoveActiveConnection('/org/freedesktop/NetworkManager/Devices/eth0', "
       "'/org/freedesktop/NetworkManager/ActiveConnection/a0')");
-  EXPECT_TRUE(wait_for("NetworkCategoryListener::NetworkDeleted: ")) << locator_.tracer.Dump();
+  EXPECT_TRUE(WaitForLine("NetworkCategoryListener::NetworkDeleted: ")) << locator_.tracer.Dump();
   EXPECT_EQ(Provider<INetworkCategoryNotifier>()->Unsubscribe(&records), 0);
 }
 
