@@ -4,8 +4,9 @@
 # at most `nproc` at a time, each for N seconds (default 60): the binary
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
 # conversions, the signature reader, the packed container reader, the URL
-# normalizer, the version information loader, the category tree and the compound-file
-# reader. Exits non-zero on any finding; the crashing input is left
+# normalizer, the version information loader, the category tree, the
+# compound-file reader, the rtnetlink dump reader and the NetworkManager
+# readers. Exits non-zero on any finding; the crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
 # build/fuzz/logs/<target>.log.
 #
@@ -37,6 +38,8 @@ targets=(
   "version_info_fuzzer|-|16384"
   "category_tree_fuzzer|-|65536"
   "compound_file_fuzzer|-|65536"
+  "rtnetlink_dump_fuzzer|-|16384"
+  "nm_readers_fuzzer|-|4096"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(

@@ -29,6 +29,7 @@ int SelfTest(const Module& module, const std::string& trace_dir) {
   FileVersionRoad(module, services, steps);
   UrlNormalizerRoad(module, services, steps);
   PersistentQueueRoad(module, services, steps);
+  NetworkInfoRoad(module, services, steps);
   // The trace of the root's road goes into files of the module's rotating
   // channel; a temporary directory unless the caller names one.
   std::string dir = trace_dir;

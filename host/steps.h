@@ -141,4 +141,7 @@ void HostObjectsRoad(const Module& module, zun::IServiceLocator* root, Steps& st
 // principals and the profiles, through the system information components.
 void SystemInfoRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 
+// The connection status and the wireless networks (GetWlanNetworks(3)).
+void NetworkInfoRoad(const Module& module, HostServices& services, Steps& steps);
+
 }  // namespace zunhost

@@ -18,7 +18,5 @@ ZUN_NOT_BUILT(GetObjectFactory_FileSignatureVerifier)
 ZUN_NOT_BUILT(FormatRecognizerFactoryGetter)
 ZUN_NOT_BUILT(HttpClientModule::GetObjectFactory)
 ZUN_NOT_BUILT(ProxyModule::GetObjectFactory)
-ZUN_NOT_BUILT(NetworkCategoryModule::GetObjectFactory)
-ZUN_NOT_BUILT(NetworkInfoModule::GetObjectFactory)
 
 }  // namespace zun::module

@@ -88,6 +88,8 @@ const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0xe8e3bd9c,
                                        0x89a14d89,
                                        0x6c3802c3,
+                                       0x618fa0f7,
+                                       0xe9117943,
                                        0x2bceb3a9};
 
 // Served only to a locator that offers the host's object system: without one
