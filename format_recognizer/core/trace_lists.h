@@ -33,6 +33,10 @@ TraceFormatter& operator<<(TraceFormatter& out, const TraceList<T, Write>& list)
   }
   return out << " ]";
 }
+template <class T, class Write>
+TraceFormatter& operator<<(TraceFormatter&& out, const TraceList<T, Write>& list) noexcept {
+  return out << list;
+}
 
 inline auto IdList(std::span<const std::uint32_t> ids) noexcept {
   auto write = [](TraceFormatter& out, std::uint32_t id) { out << id; };
