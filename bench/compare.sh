@@ -28,6 +28,8 @@ trap 'rm -rf "$out"' EXIT
 
 # path | binary | ours | peer | figure
 rows=(
+  "format recognition, 300 package files in memory (libmagic magic_buffer)|recognizer_bench|BM_Zun_RecognizeMemory|BM_Magic_Buffer|time"
+  "format recognition, 300 package files on disk (libmagic magic_file)|recognizer_bench|BM_Zun_RecognizeFile|BM_Magic_File|time"
   "format registry load, shipped file (pugixml into a map)|category_tree_bench|BM_Zun_LoadRegistry|BM_Pugixml_LoadRegistry|time"
   "format registry LookupFullFormat (map lookup and copy)|category_tree_bench|BM_Zun_LookupFullFormat|BM_Map_LookupFullFormat|time"
   "timer lateness, mean|timer_bench|BM_TimerLateness.*|BM_AsioSteadyTimerLateness/.*|counter:late_mean_us"
