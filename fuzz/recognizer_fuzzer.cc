@@ -18,6 +18,7 @@ namespace {
 
 using namespace zun;
 using namespace zun::format_recognizer;
+namespace rt = zun::format_recognizer::testing;
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -33,7 +34,7 @@ struct Setup {
       Require(root->CreateStreamRecognizer(&params, stream[exact].Out()) == 0);
     }
   }
-  testing::RecognizerServices services;
+  rt::RecognizerServices services;
   InterfacePtr<FormatRecognizer> root;
   InterfacePtr<IIORecognizer> io[2];
   InterfacePtr<IStreamRecognizer> stream[2];
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: {
       if (!record.ioAgent) break;
-      auto io = testing::MakeMemoryIo(std::vector<std::uint8_t>(begin, end));
+      auto io = rt::MakeMemoryIo(std::vector<std::uint8_t>(begin, end));
       params.moreDataFollows = 0;
       IAgentVerdict* head = nullptr;
       const result_t r = record.ioAgent->Recognize(io.get(), &params, &head);
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 2: {
-      auto io = testing::MakeMemoryIo(std::vector<std::uint8_t>(begin, end));
+      auto io = rt::MakeMemoryIo(std::vector<std::uint8_t>(begin, end));
       RecognitionInfo info;
       InterfacePtr<IRecognitionResult> result;
       const result_t r = setup.io[exact]->RecognizeIO(nullptr, io.get(), &info, result.Out());
