@@ -85,6 +85,14 @@ std::string KindOf(const Sample& s) {
   // The signature is "%!PS-Adobe"; "%!" and "%!PS" alone are not enough.
   if (s.ours == 0 && s.mime == "application/postscript" && StartsWith(s.head, "%!"))
     return "PostScript without \"%!PS-Adobe\"";
+  // libmagic names what a compressed stream or a PostScript file holds
+  // ("image/svg+xml-compressed", "image/x-eps"); the signature, the container.
+  if ((s.ours == 0xD9F2E9A1 || s.ours == 0x733D50EA) && s.mime.find("compressed") != std::string::npos)
+    return "the content of a compressed stream named by libmagic";
+  if (s.ours == 0xAB9CD07C && s.mime.find("eps") != std::string::npos)
+    return "encapsulated PostScript named apart by libmagic";
+  // Raw camera images are TIFF files underneath.
+  if (s.ours == 0x157F4F8A && s.mime.starts_with("image/")) return "an image format built on TIFF";
   // A Type 1 font begins "%!PS-AdobeFont": PostScript to the signatures.
   if (s.ours == 0xAB9CD07C && StartsWith(s.head, "%!PS-AdobeFont"))
     return "a Type 1 font (\"%!PS-AdobeFont\") is PostScript";
