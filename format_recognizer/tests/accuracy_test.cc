@@ -8,6 +8,7 @@
 #include <magic.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -140,8 +141,10 @@ TEST(RecognizerAccuracyTest, AgreesWithLibmagicWhereBothNameAFormat) {
     RecognitionInfo info;
     const result_t r = recognizer->RecognizeIO(nullptr, io.get(), &info, nullptr);
     ASSERT_TRUE(r == 0 || r == results::kFalse) << path << " " << r;
-    auto head = testing::ReadAll(path);
-    head.resize(std::min<std::size_t>(head.size(), 64));
+    std::vector<std::uint8_t> head(64);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    head.resize(static_cast<std::size_t>(in.gcount()));
     samples.push_back({path, r == 0 ? info.id : 0, mime, std::move(head)});
   }
   magic_close(magic);
