@@ -111,6 +111,8 @@ rows=(
   "key/value enumeration of 100,000 (LMDB)|kv_bench|BM_Kv_Enumerate|BM_Lmdb_Enumerate|time|yes"
   "queue push-pop-ack cycle, 100 bytes (raw sqlite3)|queue_bench|BM_Queue_PushPopAck|BM_Raw_PushPopAck|time|yes"
   "queue pop behind 10,000 taken records (raw sqlite3)|queue_bench|BM_Queue_PopBehindTaken|BM_Raw_PopBehindTaken|time|yes"
+  "format recognition, 300 package files in memory (libmagic magic_buffer)|recognizer_bench|BM_Zun_RecognizeMemory|BM_Magic_Buffer|time|yes"
+  "format recognition, 300 package files on disk (libmagic magic_file)|recognizer_bench|BM_Zun_RecognizeFile|BM_Magic_File|time|yes"
 )
 
 for row in "${rows[@]}"; do

@@ -138,6 +138,7 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps,
     }
   }
   FormatRegistryRoad(root, steps);
+  FormatRecognizerRoad(module, root, steps);
   if (descriptor) XmlRoad(root, steps, descriptor);
   if (descriptor) JsonRoad(module, root, steps, descriptor);
   if (descriptor) RegistryRoad(root, steps, descriptor);

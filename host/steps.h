@@ -102,6 +102,8 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps,
 // Settings written and read back through the root's storages.
 // The shipped format registry in the root environment's "%Data%".
 void FormatRegistryRoad(zun::IServiceLocator* root, Steps& steps);
+// The format recognizer on the root's locator; needs the registry in "%Data%".
+void FormatRecognizerRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 void XmlRoad(zun::IServiceLocator* root, Steps& steps,
              const zun::SerializationDescriptor* descriptor);
 void RegistryRoad(zun::IServiceLocator* root, Steps& steps,

@@ -19,6 +19,7 @@ packages=(
   liburiparser-dev
   gcab wixl libgsf-1-dev
   libsystemd-dev dbus-daemon python3-dbusmock
+  libmagic-dev file imagemagick 7zip flac vorbis-tools groff bzip2
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

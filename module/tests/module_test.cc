@@ -90,7 +90,8 @@ const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0x6c3802c3,
                                        0x618fa0f7,
                                        0xe9117943,
-                                       0x2bceb3a9};
+                                       0x2bceb3a9,
+                                       0x7e38cec9};
 
 // Served only to a locator that offers the host's object system: without one
 // the getter answers a failure of its own, not "not implemented".
@@ -226,6 +227,16 @@ TEST_F(ModuleTest, LiveObjectsBlockUnloading) {
   ASSERT_EQ(factory->CreateInstance(&locator, zun::IPSFactoryRegistry::kIid, &object), 0);
   EXPECT_EQ(can_unload_(), zun::results::kFalse);
   static_cast<zun::IPSFactoryRegistry*>(object)->Release();
+  EXPECT_EQ(can_unload_(), zun::results::kOk);
+}
+
+TEST_F(ModuleTest, TheFormatRecognizerNeedsTheHostsEnvironment) {
+  Locator locator;  // no IHostEnvironment: the registry cannot be found
+  zun::IObjectFactory* factory = nullptr;
+  ASSERT_EQ(get_(&locator, 0x7e38cec9, &factory), 0);
+  void* object = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory->CreateInstance(&locator, 0x326456fa, &object), zun::results::kUnexpected);
+  EXPECT_EQ(object, nullptr);
   EXPECT_EQ(can_unload_(), zun::results::kOk);
 }
 

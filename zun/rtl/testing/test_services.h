@@ -41,7 +41,7 @@ class StackObject : public I {
 class TestAllocator final : public StackObject<IAllocator> {
  public:
   void* Alloc(std::size_t size) override {
-    if (fail_) return nullptr;
+    if (fail_ || FailsThisOne()) return nullptr;
     ++allocations_;
     return std::malloc(size ? size : 1);
   }
@@ -50,7 +50,7 @@ class TestAllocator final : public StackObject<IAllocator> {
       Free(p);
       return nullptr;
     }
-    if (fail_) return nullptr;
+    if (fail_ || (!p && FailsThisOne())) return nullptr;
     if (!p) ++allocations_;
     return std::realloc(p, size);
   }
@@ -59,12 +59,21 @@ class TestAllocator final : public StackObject<IAllocator> {
     std::free(p);
   }
   void set_fail(bool fail) { fail_ = fail; }
+  // Fails the n-th new block from now on (1 is the next one), once; 0 fails none.
+  void fail_at(int n) {
+    attempts_ = 0;
+    fail_at_ = n;
+  }
   int live_blocks() const { return allocations_ - frees_; }
   // Blocks handed out so far.
   int allocations() const { return allocations_; }
 
  private:
+  bool FailsThisOne() { return fail_at_ != 0 && ++attempts_ == fail_at_; }
+
   std::atomic<bool> fail_{false};
+  std::atomic<int> fail_at_{0};
+  std::atomic<int> attempts_{0};
   std::atomic<int> allocations_{0};
   std::atomic<int> frees_{0};
 };

@@ -1,0 +1,116 @@
+// The contract between the recognizer and its format agents.
+//
+// An agent announces its formats as a static table of FormatDescriptor
+// records (GetFormats); the recognizer reads the table through the stride it
+// announces, never through sizeof. One run hands the agent the leading bytes
+// of the data (or, for an agent that wants the whole data, the IO) and the
+// AgentParams; the agent answers with a code and, on 0 or kPartialOk, a
+// chain of verdicts in the slot (the head is the verdict made last).
+//
+//   0            recognized                 kPartialOk  recognized from a prefix
+//   0x80000044   needs more data            0x8000004a  none of the wanted formats
+//
+// One agent serves every recognition of its root at once: Recognize must be
+// safe to call concurrently for different data.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zun/format_recognizer/recognizer.h"
+#include "zun/rtl/iio.h"
+#include "zun/rtl/iobject.h"
+
+namespace zun::format_recognizer {
+
+struct FormatDescriptor {
+  std::uint32_t formatId;
+  std::uint32_t subformat;
+  std::uint32_t minimumSize;  // a stream session starts the agent at this many bytes
+  std::uint32_t bytesWanted;  // kWholeData: the agent reads the IO itself
+  std::uint8_t cost;          // 0, 50 or 100; lower is preferred in non-exact mode
+  std::uint8_t accuracy;      // 0 to 100; higher is preferred in exact mode
+  std::uint16_t reserved;
+};
+static_assert(sizeof(FormatDescriptor) == 20, "descriptors are 20-byte records");
+
+inline constexpr std::uint32_t kWholeData = 0xFFFFFFFFu;
+inline constexpr std::uint16_t kAgentContractVersion = 256;
+inline constexpr std::uint16_t kDescriptorSize = 20;
+// A verdict at this confidence proves the format.
+inline constexpr std::uint32_t kCertain = 100;
+
+struct AgentParams {
+  std::uint16_t version = kAgentContractVersion;
+  std::uint16_t size = kDescriptorSize;
+  std::vector<std::uint32_t> formats;  // report only these
+  std::vector<IoProperty> properties;  // the caller's, unchanged
+  std::uint8_t moreDataFollows = 0;    // 1: the bytes are a prefix, more can come
+  std::uint8_t exactMode = 0;
+};
+
+struct IAgentVerdict : IObject {
+  static constexpr iid_t kIid = 0x6727a42c;
+  virtual result_t GetFormatId(std::uint32_t* format_id) = 0;
+  virtual result_t GetConfidence(std::uint32_t* confidence) = 0;
+  // The next verdict with a reference, or null at the end of the chain.
+  virtual result_t GetNext(IAgentVerdict** next) = 0;
+
+ protected:
+  ~IAgentVerdict() = default;
+};
+
+struct IFormatAgent : IObject {
+  static constexpr iid_t kIid = 0x7c3c3da3;
+  virtual result_t GetFormats(std::uint16_t* version, std::uint16_t* descriptor_size,
+                              std::uint32_t* count, const FormatDescriptor** table) = 0;
+  // `*verdict` is null on entry.
+  virtual result_t Recognize(const std::uint8_t* begin, const std::uint8_t* end,
+                             const AgentParams* params, IAgentVerdict** verdict) = 0;
+
+ protected:
+  ~IFormatAgent() = default;
+};
+
+// The agents that read the data themselves; the IO stands at offset 0.
+struct IIOFormatAgent : IObject {
+  static constexpr iid_t kIid = 0x4088b7c5;
+  virtual result_t Recognize(IIO* io, const AgentParams* params, IAgentVerdict** verdict) = 0;
+
+ protected:
+  ~IIOFormatAgent() = default;
+};
+
+// A new verdict in `*out` (overwritten, not released) with a reference to
+// `next`. To report a further format an agent passes the slot's head as
+// `next` and then releases its own reference to that head.
+result_t CreateAgentVerdict(IServiceLocator* locator, IAgentVerdict* next,
+                            std::uint32_t format_id, std::uint32_t confidence,
+                            IAgentVerdict** out) noexcept;
+
+// Builds one agent; null when it could not be built (already traced).
+using AgentCreator = IFormatAgent* (*)(IServiceLocator* locator);
+
+// The creator of agent class T (a ServiceObject answering IFormatAgent).
+template <class T>
+IFormatAgent* CreateAgent(IServiceLocator* locator) noexcept;
+
+// Whether `format_id` is one of the run's wanted formats.
+inline bool IsWanted(const AgentParams& params, std::uint32_t format_id) noexcept {
+  for (std::uint32_t wanted : params.formats)
+    if (wanted == format_id) return true;
+  return false;
+}
+
+}  // namespace zun::format_recognizer
+
+#include "zun/rtl/object.h"
+
+template <class T>
+zun::format_recognizer::IFormatAgent* zun::format_recognizer::CreateAgent(
+    IServiceLocator* locator) noexcept {
+  if (!ZUN_INTERNAL_CHECK(locator != nullptr)) return nullptr;
+  T* agent = nullptr;
+  if (Failed(CreateObject(locator, &agent))) return nullptr;
+  return agent;
+}
