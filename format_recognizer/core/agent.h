@@ -88,6 +88,13 @@ result_t CreateAgentVerdict(IServiceLocator* locator, IAgentVerdict* next,
                             std::uint32_t format_id, std::uint32_t confidence,
                             IAgentVerdict** out) noexcept;
 
+// Adds a verdict at the head of the chain `*head` (null: an empty chain):
+// the new verdict holds the old head, whose reference the caller gave up. On
+// a failure the chain is unchanged; the caller releases it and returns the
+// failure.
+result_t AddVerdict(IServiceLocator* locator, std::uint32_t format_id, std::uint32_t confidence,
+                    IAgentVerdict** head) noexcept;
+
 // Builds one agent; null when it could not be built (already traced).
 using AgentCreator = IFormatAgent* (*)(IServiceLocator* locator);
 

@@ -2,6 +2,7 @@
 
 #include "format_recognizer/placeholders/placeholder_agents.h"
 #include "format_recognizer/signature/signature_agent.h"
+#include "format_recognizer/zip/zip_container_agent.h"
 
 namespace zun::format_recognizer {
 namespace {
@@ -59,21 +60,6 @@ constexpr FormatDescriptor kTextFormats[] = {
     {0x5a0f32fe, 1, 4, 4096, 100, 75, 0}, {0xf469ff32, 1, 4, 4096, 100, 75, 0},
 };
 constexpr FormatDescriptor kMetafileFormats[] = {{0x392D588B, 0, 4, 512, 50, 100, 0}};
-constexpr FormatDescriptor kZipContainerFormats[] = {
-    {0x62F69FE6, 0, 4, 0xC800, 50, 100, 0}, {0x5595F36F, 0, 4, 0xC800, 50, 100, 0},
-    {0x00529C9A, 0, 4, 0xC800, 50, 100, 0}, {0x3AA3D4CE, 0, 4, 0xC800, 50, 100, 0},
-    {0x2BCE6658, 0, 4, 0xC800, 50, 100, 0}, {0x2E4DE2CE, 0, 4, 0xC800, 50, 100, 0},
-    {0x461382B3, 0, 4, 0xC800, 50, 100, 0}, {0x43900625, 0, 4, 0xC800, 50, 100, 0},
-    {0x79852277, 0, 4, 0xC800, 50, 100, 0}, {0x1458C69C, 0, 4, 0xC800, 50, 100, 0},
-    {0x36C4B4B0, 0, 4, 0xC800, 50, 100, 0}, {0x5B19505B, 0, 4, 0xC800, 50, 100, 0},
-    {0x84E7DB0D, 0, 4, 0xC800, 50, 100, 0}, {0x6CACB64F, 0, 4, 0xC800, 50, 100, 0},
-    {0xE64CC64B, 0, 4, 0xC800, 50, 100, 0}, {0xF1362206, 0, 4, 0xC800, 50, 100, 0},
-    {0x8B9122A0, 0, 4, 0xC800, 50, 100, 0}, {0x9CEBC6ED, 0, 4, 0xC800, 50, 100, 0},
-    {0xA90D508C, 0, 4, 0xC800, 50, 100, 0}, {0xC4D0B467, 0, 4, 0xC800, 50, 100, 0},
-    {0xD8CB0DC8, 0, 4, 0xC800, 50, 100, 0}, {0x7168FACB, 0, 4, 0xC800, 50, 100, 0},
-    {0xEF0C6F68, 0, 4, 0xC800, 50, 100, 0}, {0x76053ED2, 0, 4, 0xC800, 50, 100, 0},
-    {0x1B2AAC38, 0, 4, 0xC800, 50, 100, 0},
-};
 constexpr FormatDescriptor kAsfFormats[] = {
     {0x1A8D5446, 0, 16, W, 50, 100, 0},
     {0x7C2B193B, 0, 16, W, 50, 100, 0},
@@ -109,7 +95,6 @@ using RiffAgent = PlaceholderAgent<kRiffFormats>;
 using RtmpAgent = PlaceholderAgent<kRtmpFormats>;
 using TextAgent = PlaceholderAgent<kTextFormats>;
 using MetafileAgent = PlaceholderAgent<kMetafileFormats>;
-using ZipContainerAgent = PlaceholderAgent<kZipContainerFormats>;
 using AsfAgent = PlaceholderIoAgent<kAsfFormats>;
 using CompoundFileAgent = PlaceholderIoAgent<kCompoundFileFormats>;
 using MpegProgramStreamAgent = PlaceholderIoAgent<kMpegProgramStreamFormats>;
