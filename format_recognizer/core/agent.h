@@ -95,6 +95,38 @@ result_t CreateAgentVerdict(IServiceLocator* locator, IAgentVerdict* next,
 result_t AddVerdict(IServiceLocator* locator, std::uint32_t format_id, std::uint32_t confidence,
                     IAgentVerdict** head) noexcept;
 
+// A verdict chain built in one run through AddVerdict: released at the end
+// of the run unless handed to the verdict slot.
+class VerdictChain {
+ public:
+  explicit VerdictChain(IServiceLocator* locator) noexcept : locator_(locator) {}
+  VerdictChain(const VerdictChain&) = delete;
+  VerdictChain& operator=(const VerdictChain&) = delete;
+  ~VerdictChain() {
+    if (head_) head_->Release();
+  }
+  result_t Add(std::uint32_t format_id, std::uint32_t confidence) noexcept {
+    return AddVerdict(locator_, format_id, confidence, &head_);
+  }
+  bool empty() const noexcept { return head_ == nullptr; }
+  // 0 with the chain in `*slot`, or 0x8000004a for an empty chain.
+  result_t HandTo(IAgentVerdict** slot) noexcept {
+    if (!head_) return results::kNotMatched;
+    *slot = head_;
+    head_ = nullptr;
+    return results::kOk;
+  }
+
+ private:
+  IServiceLocator* locator_;
+  IAgentVerdict* head_ = nullptr;
+};
+
+// The answer to data too short to decide: ask for more when more can come.
+inline result_t ShortDataAnswer(const AgentParams& params) noexcept {
+  return params.moreDataFollows ? results::kBufferTooSmall : results::kNotMatched;
+}
+
 // Builds one agent; null when it could not be built (already traced).
 using AgentCreator = IFormatAgent* (*)(IServiceLocator* locator);
 

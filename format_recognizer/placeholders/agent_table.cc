@@ -1,6 +1,7 @@
 #include "format_recognizer/placeholders/agent_table.h"
 
 #include "format_recognizer/placeholders/placeholder_agents.h"
+#include "format_recognizer/compound_file/compound_file_agent.h"
 #include "format_recognizer/signature/signature_agent.h"
 #include "format_recognizer/zip/zip_container_agent.h"
 
@@ -64,13 +65,6 @@ constexpr FormatDescriptor kAsfFormats[] = {
     {0x1A8D5446, 0, 16, W, 50, 100, 0},
     {0x7C2B193B, 0, 16, W, 50, 100, 0},
 };
-constexpr FormatDescriptor kCompoundFileFormats[] = {
-    {0xBCB116DA, 0, 8, W, 50, 100, 0}, {0x7556BAE4, 0, 8, W, 50, 100, 0},
-    {0xF6853F23, 0, 8, W, 50, 100, 0}, {0x56F0A357, 0, 8, W, 50, 100, 0},
-    {0x20F03A11, 0, 8, W, 50, 100, 0}, {0xA9537B05, 0, 8, W, 50, 100, 0},
-    {0xF3D1EBED, 0, 8, W, 50, 100, 0}, {0x7AABF6C6, 0, 8, W, 50, 100, 0},
-    {0xE4C7A405, 0, 8, W, 50, 100, 0},
-};
 constexpr FormatDescriptor kMpegProgramStreamFormats[] = {{0xE2FE78F7, 0, 4, W, 50, 100, 0}};
 constexpr FormatDescriptor kDiscImageFormats[] = {{0x19E63EC9, 0, 0x8006, W, 50, 100, 0}};
 constexpr FormatDescriptor kScriptSyntax2Formats[] = {{0xf469ff32, 0, 4, 2048, 100, 75, 0}};
@@ -96,7 +90,6 @@ using RtmpAgent = PlaceholderAgent<kRtmpFormats>;
 using TextAgent = PlaceholderAgent<kTextFormats>;
 using MetafileAgent = PlaceholderAgent<kMetafileFormats>;
 using AsfAgent = PlaceholderIoAgent<kAsfFormats>;
-using CompoundFileAgent = PlaceholderIoAgent<kCompoundFileFormats>;
 using MpegProgramStreamAgent = PlaceholderIoAgent<kMpegProgramStreamFormats>;
 using DiscImageAgent = PlaceholderIoAgent<kDiscImageFormats>;
 using ScriptSyntaxAgent2 = PlaceholderAgent<kScriptSyntax2Formats>;

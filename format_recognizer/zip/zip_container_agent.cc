@@ -128,31 +128,11 @@ struct Interest {
   bool openDocument = false;
 };
 
-// A verdict chain built in one run; released unless handed to the slot.
-class Chain {
- public:
-  explicit Chain(IServiceLocator* locator) : locator_(locator) {}
-  ~Chain() {
-    if (head_) head_->Release();
-  }
-  result_t Add(std::uint32_t format_id, std::uint32_t confidence) noexcept {
-    return AddVerdict(locator_, format_id, confidence, &head_);
-  }
-  bool empty() const noexcept { return head_ == nullptr; }
-  void HandTo(IAgentVerdict** slot) noexcept {
-    *slot = head_;
-    head_ = nullptr;
-  }
-
- private:
-  IServiceLocator* locator_;
-  IAgentVerdict* head_ = nullptr;
-};
 
 // 0 with verdicts in the slot, kNotMatched without, or the failure of a report.
 result_t CheckContentTypes(IServiceLocator* locator, const AgentParams& params,
                            const Interest& interest, std::string_view text, IAgentVerdict** slot) {
-  Chain chain(locator);
+  VerdictChain chain(locator);
   if (!Contains(text, "application/vnd.openxmlformats-officedocument")) {
     if (interest.package && Contains(text, "application/vnd.ms-package.xps") &&
         IsWanted(params, kXps))
@@ -182,9 +162,7 @@ result_t CheckContentTypes(IServiceLocator* locator, const AgentParams& params,
         if (result_t r = chain.Add(generic, kCertain); Failed(r)) return r;
     }
   }
-  if (chain.empty()) return results::kNotMatched;
-  chain.HandTo(slot);
-  return results::kOk;
+  return chain.HandTo(slot);
 }
 
 result_t CheckOpenDocument(IServiceLocator* locator, const AgentParams& params,
@@ -193,10 +171,6 @@ result_t CheckOpenDocument(IServiceLocator* locator, const AgentParams& params,
     if (content == type.mimetype && IsWanted(params, type.formatId))
       return CreateAgentVerdict(locator, nullptr, type.formatId, kCertain, slot);
   return results::kNotMatched;
-}
-
-result_t ShortData(const AgentParams& params) {
-  return params.moreDataFollows ? results::kBufferTooSmall : results::kNotMatched;
 }
 
 }  // namespace
@@ -247,7 +221,7 @@ result_t ZipContainerAgent::Recognize(const std::uint8_t* begin, const std::uint
   try {
     const ByteReader data(begin, begin && end > begin ? static_cast<std::size_t>(end - begin) : 0);
     const std::size_t size = data.size();
-    if (size < 4) return ShortData(*params);
+    if (size < 4) return ShortDataAnswer(*params);
     std::uint32_t signature = 0;
     if (!data.PeekLe32At(0, signature) || signature != kLocalHeader) return results::kNotMatched;
     const Interest interest(*params);
