@@ -118,17 +118,6 @@ result_t Decide(IServiceLocator* locator, const AgentParams& params, std::uint32
   return chain.HandTo(verdict);
 }
 
-// Reads until `count` bytes came or the stream ends; whether all came.
-bool ReadFull(IIO* io, std::uint8_t* buffer, std::uint32_t count) {
-  while (count) {
-    std::uint32_t done = 0;
-    if (Failed(io->Read(buffer, count, &done)) || done == 0 || done > count) return false;
-    buffer += done;
-    count -= done;
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace compound_file_agent {
@@ -294,10 +283,10 @@ result_t CompoundFileAgent::Recognize(IIO* io, const AgentParams* params,
     std::uint64_t base = 0, size = 0;
     if (Failed(io->GetPosition(&base))) return results::kNotMatched;
     std::uint8_t header[compound_file_agent::SectorReader::kHeaderSize];
-    if (!ReadFull(io, header, 8) || !HasSignature(std::span(header, 8))) return results::kNotMatched;
+    if (ReadUpTo(io, header, 8) != 8 || !HasSignature(std::span(header, 8))) return results::kNotMatched;
     if (Failed(io->GetSize(&size)) || size < base || size - base < sizeof header)
       return results::kNotMatched;
-    if (!ReadFull(io, header + 8, sizeof header - 8)) return results::kNotMatched;
+    if (ReadUpTo(io, header + 8, sizeof header - 8) != sizeof header - 8) return results::kNotMatched;
     platform::IoStorageSource source(io);
     compound_file_agent::SectorReader reader(source, base, std::span(header));
     std::uint32_t format = 0;

@@ -127,6 +127,19 @@ inline result_t ShortDataAnswer(const AgentParams& params) noexcept {
   return params.moreDataFollows ? results::kBufferTooSmall : results::kNotMatched;
 }
 
+// Reads from the IO's position until `count` bytes came, the IO ends or a
+// read fails (short reads are read on); how many came.
+inline std::uint32_t ReadUpTo(IIO* io, void* buffer, std::uint32_t count) noexcept {
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::uint32_t got = 0;
+  while (got < count) {
+    std::uint32_t done = 0;
+    if (io->Read(out + got, count - got, &done) < 0 || done == 0 || done > count - got) break;
+    got += done;
+  }
+  return got;
+}
+
 // Builds one agent; null when it could not be built (already traced).
 using AgentCreator = IFormatAgent* (*)(IServiceLocator* locator);
 

@@ -1,6 +1,7 @@
 #include "format_recognizer/placeholders/agent_table.h"
 
 #include "format_recognizer/placeholders/placeholder_agents.h"
+#include "format_recognizer/cabinet/office_container_agent.h"
 #include "format_recognizer/compound_file/compound_file_agent.h"
 #include "format_recognizer/signature/signature_agent.h"
 #include "format_recognizer/zip/zip_container_agent.h"
@@ -10,12 +11,6 @@ namespace {
 
 constexpr std::uint32_t W = kWholeData;
 
-constexpr FormatDescriptor kOfficeContainerFormats[] = {
-    {0x1234B771, 0, 4, W, 50, 100, 0},
-    {0x47AD5662, 0, 4, W, 50, 100, 0},
-    {0x6CBA4603, 0, 4, W, 50, 100, 0},
-    {0x90E032D2, 0, 4, W, 50, 100, 0},
-};
 constexpr FormatDescriptor kScriptSyntaxFormats[] = {{0x8940e804, 0, 16, 2048, 100, 75, 0}};
 constexpr FormatDescriptor kFlvFormats[] = {{0xCF2F5C39, 0, 9, 9, 0, 100, 0}};
 constexpr FormatDescriptor kJpegFormats[] = {{0xEA64948C, 0, 6, 0x10004, 50, 100, 0}};
@@ -75,7 +70,6 @@ constexpr FormatDescriptor kScriptCommentFormats[] = {
     {0x8940e804, 0, 16, 512, 0, 50, 0},
 };
 
-using OfficeContainerAgent = PlaceholderIoAgent<kOfficeContainerFormats>;
 using ScriptSyntaxAgent = PlaceholderAgent<kScriptSyntaxFormats>;
 using FlvAgent = PlaceholderAgent<kFlvFormats>;
 using JpegAgent = PlaceholderAgent<kJpegFormats>;

@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filesystem_services/source/file_signature_verifier/testing/test_stream.h"
-#include "filesystem_services/source/packed_io/read_only_memory_io.h"
-#include "format_recognizer/testing/agent_run.h"
-#include "format_recognizer/testing/recognizer_services.h"
+#include "format_recognizer/testing/agent_test.h"
 #include "tools/compound_file/compound_file_writer.h"
 
 namespace zun::format_recognizer {
@@ -99,51 +96,7 @@ class Image {
 const std::u16string kInstallerNames[] = {u"\x4840\x3f3f\x4577", u"\x4840\x3b3f\x43f2",
                                           u"\x4840\x3f7f\x4164"};
 
-class CompoundFileAgentTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CompoundFileAgent* agent = nullptr;
-    ASSERT_EQ(CreateObject(services_.locator(), &agent), 0);
-    agent_ = InterfacePtr<CompoundFileAgent>::Adopt(agent);
-    for (const FormatDescriptor& d : CompoundFileAgent::Descriptors()) all_.push_back(d.formatId);
-  }
-  void TearDown() override {
-    agent_ = nullptr;
-    services_.Close();
-    EXPECT_EQ(services_.references(), 0u);
-    EXPECT_EQ(services_.live_blocks(), 0);
-  }
-  AgentRun Data(const std::vector<std::uint8_t>& data, std::uint8_t more = 0,
-                std::vector<std::uint32_t> wanted = {}) {
-    return testing::RunAgent(agent_.get(), data, Params(wanted.empty() ? all_ : wanted, more));
-  }
-  AgentRun Io(IIO* io, std::vector<std::uint32_t> wanted = {}) {
-    return testing::RunIoAgent(agent_.get(), io, Params(wanted.empty() ? all_ : wanted));
-  }
-  // IO mode over a plain memory stream, a stream reading in short pieces and
-  // the packed container's stream, which fails a read at its end.
-  std::vector<AgentRun> Streams(const std::vector<std::uint8_t>& file) {
-    std::vector<AgentRun> runs;
-    auto plain = InterfacePtr<zun::testing::TestStream>::Adopt(new zun::testing::TestStream(file));
-    runs.push_back(Io(plain.get()));
-    auto short_reads = InterfacePtr<zun::testing::TestStream>::Adopt(new zun::testing::TestStream(file));
-    short_reads->ShortReads(7, 100);
-    runs.push_back(Io(short_reads.get()));
-    InterfacePtr<IIO> packed;
-    EXPECT_EQ(filesystem_services::ReadOnlyMemoryIo::Create(services_.locator(), file, packed.Out()), 0);
-    runs.push_back(Io(packed.get()));
-    return runs;
-  }
-  // Data mode and every IO mode give `expected`.
-  void ExpectEverywhere(const std::vector<std::uint8_t>& file, const AgentRun& expected) {
-    EXPECT_EQ(Data(file), expected);
-    for (const AgentRun& run : Streams(file)) EXPECT_EQ(run, expected);
-  }
-
-  testing::RecognizerServices services_;
-  InterfacePtr<CompoundFileAgent> agent_;
-  std::vector<std::uint32_t> all_;
-};
+using CompoundFileAgentTest = testing::AgentTest<CompoundFileAgent>;
 
 TEST_F(CompoundFileAgentTest, EachTellingNameInDataAndIoMode) {
   struct Row {
@@ -326,17 +279,17 @@ TEST_F(CompoundFileAgentTest, IoModeStopsAtItsSectorBudget) {
 
 TEST_F(CompoundFileAgentTest, IoFailuresAndShortData) {
   const auto file = File({CompoundNode::Stream(u"Workbook", Bytes(100))});
-  auto seekless = InterfacePtr<zun::testing::TestStream>::Adopt(new zun::testing::TestStream(file));
+  auto seekless = Stream(file);
   seekless->fail_seek = true;
   EXPECT_EQ(Io(seekless.get()), (AgentRun{kNone, {}}));
   // The file starts where the stream stands.
   std::vector<std::uint8_t> shifted(777, 0x41);
   shifted.insert(shifted.end(), file.begin(), file.end());
-  auto later = InterfacePtr<zun::testing::TestStream>::Adopt(new zun::testing::TestStream(shifted));
+  auto later = Stream(shifted);
   later->Seek(0, 777, nullptr);
   EXPECT_EQ(Io(later.get()), (AgentRun{0, {{kCompound, 100}, {kBook, 100}}}));
   const std::vector<std::uint8_t> header(file.begin(), file.begin() + 511);
-  auto cut = InterfacePtr<zun::testing::TestStream>::Adopt(new zun::testing::TestStream(header));
+  auto cut = Stream(header);
   EXPECT_EQ(Io(cut.get()), (AgentRun{kNone, {}}));
   EXPECT_EQ(Data(header, 0), (AgentRun{kShort, {}}));
   EXPECT_EQ(Data({0xD0, 0xCF, 0x11}, 0), (AgentRun{kShort, {}}));

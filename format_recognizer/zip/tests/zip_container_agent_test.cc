@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "format_recognizer/testing/agent_run.h"
-#include "format_recognizer/testing/recognizer_services.h"
+#include "format_recognizer/testing/agent_test.h"
 
 namespace zun::format_recognizer {
 namespace {
@@ -49,27 +48,12 @@ std::string Override(const std::string& type) {
   return "<Override PartName=\"/x.xml\" ContentType=\"" + type + "\"/>";
 }
 
-class ZipContainerAgentTest : public ::testing::Test {
+class ZipContainerAgentTest : public testing::AgentTest<ZipContainerAgent> {
  protected:
-  void SetUp() override {
-    agent_ = InterfacePtr<IFormatAgent>::Adopt(CreateAgent<ZipContainerAgent>(services_.locator()));
-    ASSERT_TRUE(agent_);
-    all_ = testing::AllFormats(agent_.get());
-  }
-  void TearDown() override {
-    agent_ = nullptr;
-    services_.Close();
-    EXPECT_EQ(services_.references(), 0u);
-    EXPECT_EQ(services_.live_blocks(), 0);
-  }
   AgentRun Run(const std::vector<std::uint8_t>& data, std::vector<std::uint32_t> wanted = {},
                std::uint8_t more = 0) {
-    return testing::RunAgent(agent_.get(), data, Params(wanted.empty() ? all_ : wanted, more));
+    return Data(data, more, std::move(wanted));
   }
-
-  testing::RecognizerServices services_;
-  InterfacePtr<IFormatAgent> agent_;
-  std::vector<std::uint32_t> all_;
 };
 
 TEST_F(ZipContainerAgentTest, ContentTypeVariantsGiveTheSpecificVerdictUnderTheGenericOne) {
