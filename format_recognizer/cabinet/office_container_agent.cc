@@ -73,9 +73,12 @@ class CabinetSource {
  private:
   result_t ReadIo(std::uint64_t offset, std::size_t count, std::size_t& done) {
     if (count > buffer_.size()) return results::kUnexpected;
+    std::uint64_t position = 0;
     if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
         Failed(io_->Seek(static_cast<std::uint32_t>(SeekOrigin::kBegin),
-                         static_cast<std::int64_t>(offset), nullptr)))
+                         static_cast<std::int64_t>(offset), &position)) ||
+        // A stream that takes the offset modulo 4 GiB lands elsewhere.
+        position != offset)
       return results::kNotMatched;
     done = ReadUpTo(io_, buffer_.data(), static_cast<std::uint32_t>(count));
     return results::kOk;

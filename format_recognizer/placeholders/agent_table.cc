@@ -3,6 +3,7 @@
 #include "format_recognizer/placeholders/placeholder_agents.h"
 #include "format_recognizer/cabinet/office_container_agent.h"
 #include "format_recognizer/compound_file/compound_file_agent.h"
+#include "format_recognizer/executable/executable_agents.h"
 #include "format_recognizer/signature/signature_agent.h"
 #include "format_recognizer/zip/zip_container_agent.h"
 
@@ -14,10 +15,6 @@ constexpr std::uint32_t W = kWholeData;
 constexpr FormatDescriptor kScriptSyntaxFormats[] = {{0x8940e804, 0, 16, 2048, 100, 75, 0}};
 constexpr FormatDescriptor kFlvFormats[] = {{0xCF2F5C39, 0, 9, 9, 0, 100, 0}};
 constexpr FormatDescriptor kJpegFormats[] = {{0xEA64948C, 0, 6, 0x10004, 50, 100, 0}};
-constexpr FormatDescriptor kCafeBabeFormats[] = {
-    {0xD716CC51, 0, 4, 8, 0, 100, 0},
-    {0x51D5C2E0, 1, 4, 8, 0, 100, 0},
-};
 constexpr FormatDescriptor kMatroskaFormats[] = {
     {0x8C3B251F, 0, 4, 8192, 50, 100, 0},
     {0x3BC0981B, 0, 4, 8192, 50, 100, 0},
@@ -31,13 +28,6 @@ constexpr FormatDescriptor kQuickTimeFormats[] = {
     {0xDB23212C, 0, 12, 8192, 50, 100, 0},
     {0xBD4D8B65, 0, 12, 8192, 50, 100, 0},
     {0xE857E01B, 0, 12, 8192, 50, 100, 0},
-};
-constexpr FormatDescriptor kExecutableFormats[] = {
-    {0xF0033BAD, 0, 2, 4096, 50, 100, 0}, {0xEF620987, 0, 2, 4096, 50, 100, 0},
-    {0x721343EB, 0, 2, 4096, 50, 100, 0}, {0xE0242A0C, 0, 2, 4096, 50, 100, 0},
-    {0x24A3462D, 0, 2, 4096, 50, 100, 0}, {0xC22C8445, 0, 2, 4096, 50, 100, 0},
-    {0x71C08127, 0, 2, W, 50, 100, 0},    {0x42A68202, 0, 2, W, 50, 100, 0},
-    {0xD5E87558, 0, 2, W, 50, 100, 0},
 };
 constexpr FormatDescriptor kRealMediaFormats[] = {
     {0x8C5D44E7, 1, 4, 4096, 50, 100, 0},
@@ -61,7 +51,6 @@ constexpr FormatDescriptor kAsfFormats[] = {
     {0x7C2B193B, 0, 16, W, 50, 100, 0},
 };
 constexpr FormatDescriptor kMpegProgramStreamFormats[] = {{0xE2FE78F7, 0, 4, W, 50, 100, 0}};
-constexpr FormatDescriptor kDiscImageFormats[] = {{0x19E63EC9, 0, 0x8006, W, 50, 100, 0}};
 constexpr FormatDescriptor kScriptSyntax2Formats[] = {{0xf469ff32, 0, 4, 2048, 100, 75, 0}};
 constexpr FormatDescriptor kVbsFormats[] = {{0x5a0f32fe, 0, 7, 2048, 100, 75, 0}};
 constexpr FormatDescriptor kScriptCommentFormats[] = {
@@ -73,11 +62,9 @@ constexpr FormatDescriptor kScriptCommentFormats[] = {
 using ScriptSyntaxAgent = PlaceholderAgent<kScriptSyntaxFormats>;
 using FlvAgent = PlaceholderAgent<kFlvFormats>;
 using JpegAgent = PlaceholderAgent<kJpegFormats>;
-using CafeBabeAgent = PlaceholderAgent<kCafeBabeFormats>;
 using MatroskaAgent = PlaceholderAgent<kMatroskaFormats>;
 using Mp3Agent = PlaceholderAgent<kMp3Formats>;
 using QuickTimeAgent = PlaceholderAgent<kQuickTimeFormats>;
-using ExecutableAgent = PlaceholderIoAgent<kExecutableFormats>;
 using RealMediaAgent = PlaceholderAgent<kRealMediaFormats>;
 using RiffAgent = PlaceholderAgent<kRiffFormats>;
 using RtmpAgent = PlaceholderAgent<kRtmpFormats>;
@@ -85,7 +72,6 @@ using TextAgent = PlaceholderAgent<kTextFormats>;
 using MetafileAgent = PlaceholderAgent<kMetafileFormats>;
 using AsfAgent = PlaceholderIoAgent<kAsfFormats>;
 using MpegProgramStreamAgent = PlaceholderIoAgent<kMpegProgramStreamFormats>;
-using DiscImageAgent = PlaceholderIoAgent<kDiscImageFormats>;
 using ScriptSyntaxAgent2 = PlaceholderAgent<kScriptSyntax2Formats>;
 using VbsAgent = PlaceholderAgent<kVbsFormats>;
 using ScriptCommentAgent = PlaceholderAgent<kScriptCommentFormats>;
