@@ -20,6 +20,7 @@ packages=(
   gcab wixl libgsf-1-dev
   libsystemd-dev dbus-daemon python3-dbusmock
   libmagic-dev file imagemagick 7zip flac vorbis-tools groff bzip2
+  openjdk-17-jdk-headless
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

@@ -88,6 +88,58 @@ result_t CreateAgentVerdict(IServiceLocator* locator, IAgentVerdict* next,
                             std::uint32_t format_id, std::uint32_t confidence,
                             IAgentVerdict** out) noexcept;
 
+// Adds a verdict at the head of the chain `*head` (null: an empty chain):
+// the new verdict holds the old head, whose reference the caller gave up. On
+// a failure the chain is unchanged; the caller releases it and returns the
+// failure.
+result_t AddVerdict(IServiceLocator* locator, std::uint32_t format_id, std::uint32_t confidence,
+                    IAgentVerdict** head) noexcept;
+
+// A verdict chain built in one run through AddVerdict: released at the end
+// of the run unless handed to the verdict slot.
+class VerdictChain {
+ public:
+  explicit VerdictChain(IServiceLocator* locator) noexcept : locator_(locator) {}
+  VerdictChain(const VerdictChain&) = delete;
+  VerdictChain& operator=(const VerdictChain&) = delete;
+  ~VerdictChain() {
+    if (head_) head_->Release();
+  }
+  result_t Add(std::uint32_t format_id, std::uint32_t confidence) noexcept {
+    return AddVerdict(locator_, format_id, confidence, &head_);
+  }
+  bool empty() const noexcept { return head_ == nullptr; }
+  // 0 with the chain in `*slot`, or 0x8000004a for an empty chain.
+  result_t HandTo(IAgentVerdict** slot) noexcept {
+    if (!head_) return results::kNotMatched;
+    *slot = head_;
+    head_ = nullptr;
+    return results::kOk;
+  }
+
+ private:
+  IServiceLocator* locator_;
+  IAgentVerdict* head_ = nullptr;
+};
+
+// The answer to data too short to decide: ask for more when more can come.
+inline result_t ShortDataAnswer(const AgentParams& params) noexcept {
+  return params.moreDataFollows ? results::kBufferTooSmall : results::kNotMatched;
+}
+
+// Reads from the IO's position until `count` bytes came, the IO ends or a
+// read fails (short reads are read on); how many came.
+inline std::uint32_t ReadUpTo(IIO* io, void* buffer, std::uint32_t count) noexcept {
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::uint32_t got = 0;
+  while (got < count) {
+    std::uint32_t done = 0;
+    if (io->Read(out + got, count - got, &done) < 0 || done == 0 || done > count - got) break;
+    got += done;
+  }
+  return got;
+}
+
 // Builds one agent; null when it could not be built (already traced).
 using AgentCreator = IFormatAgent* (*)(IServiceLocator* locator);
 

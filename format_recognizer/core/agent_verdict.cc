@@ -54,4 +54,14 @@ result_t CreateAgentVerdict(IServiceLocator* locator, IAgentVerdict* next,
   return results::kOk;
 }
 
+result_t AddVerdict(IServiceLocator* locator, std::uint32_t format_id, std::uint32_t confidence,
+                    IAgentVerdict** head) noexcept {
+  if (!ZUN_INTERNAL_CHECK(head != nullptr)) return results::kInvalidArgument;
+  IAgentVerdict* previous = *head;
+  if (result_t r = CreateAgentVerdict(locator, previous, format_id, confidence, head); Failed(r))
+    return r;
+  if (previous) previous->Release();
+  return results::kOk;
+}
+
 }  // namespace zun::format_recognizer
