@@ -4,8 +4,8 @@
 # at most `nproc` at a time, each for N seconds (default 60): the binary
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
 # conversions, the signature reader, the packed container reader, the URL
-# normalizer, the version information loader, the category tree and the compound-file
-# reader. Exits non-zero on any finding; the crashing input is left
+# normalizer, the version information loader, the category tree, the compound-file
+# reader and the format processors. Exits non-zero on any finding; the crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
 # build/fuzz/logs/<target>.log.
 #
@@ -37,6 +37,7 @@ targets=(
   "version_info_fuzzer|-|16384"
   "category_tree_fuzzer|-|65536"
   "compound_file_fuzzer|-|65536"
+  "format_processor_fuzzer|-|65536"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(
@@ -48,6 +49,7 @@ seed_tools=(
   "make_version_corpus version_info_fuzzer"
   "make_category_tree_corpus category_tree_fuzzer"
   "make_compound_file_corpus compound_file_fuzzer"
+  "make_format_corpus format_processor_fuzzer"
 )
 
 cmake -S . -B "$build" -G Ninja \

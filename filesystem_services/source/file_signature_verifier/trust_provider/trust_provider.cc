@@ -185,10 +185,17 @@ std::int32_t VerifyFile(IServiceLocator* locator, const char16_t* path, TrustSta
   if (Failed(holder.Init(locator))) return trust_results::kFail;
   RangeReader reader(io.get(), &holder, RangeReader::Mode::kPlain);
   result_t r = 0;
-  switch (format) {
-    case StreamFormat::kPe: r = PeProcessor(processor).CalculateHashAndVerifyEmbeddedSignature(reader, data); break;
-    case StreamFormat::kCab: r = CabProcessor(processor).CalculateHashAndVerifyEmbeddedSignature(reader, data); break;
-    default: r = MsiProcessor(processor).CalculateHashAndVerifyEmbeddedSignature(reader, data); break;
+  try {
+    switch (format) {
+      case StreamFormat::kPe: r = PeProcessor(processor).CalculateHashAndVerifyEmbeddedSignature(reader, data); break;
+      case StreamFormat::kCab: r = CabProcessor(processor).CalculateHashAndVerifyEmbeddedSignature(reader, data); break;
+      default: r = MsiProcessor(processor).CalculateHashAndVerifyEmbeddedSignature(reader, data); break;
+    }
+  } catch (const std::bad_alloc&) {
+    return trust_results::kFail;
+  } catch (const std::exception&) {
+    // The signature reader refuses a text it cannot widen by throwing.
+    return (data.flags & data_flags::kEmbeddedSignatureFound) != 0 ? trust_results::kDecode : trust_results::kFail;
   }
   const bool found = (data.flags & data_flags::kEmbeddedSignatureFound) != 0;
   const std::uint32_t hashType = data.fields.contentHash.type;

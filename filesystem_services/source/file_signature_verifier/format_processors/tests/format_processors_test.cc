@@ -343,6 +343,24 @@ TEST_F(FormatProcessorsTest, DatabaseHashOrderAndCraftedFiles) {
   EXPECT_EQ(Run(Format::kMsi, past).result, static_cast<result_t>(0x8000004b));
 }
 
+// A reserve header whose cbCabinet ends before the header's ranges: the
+// reader cannot go back to hash it, so the cabinet is refused.
+TEST_F(FormatProcessorsTest, CabinetEndingInsideItsHeaderIsRefused) {
+  for (std::uint8_t cab_size : {10, 50}) {
+    SCOPED_TRACE(static_cast<int>(cab_size));
+    Octets cab(96, 0);
+    const std::uint8_t head[] = {'M', 'S', 'C', 'F', 0, 0, 0, 0, cab_size};
+    std::copy(std::begin(head), std::end(head), cab.begin());
+    cab[30] = 4;   // flags: reserve present
+    cab[36] = 20;  // cbCFHeader: the header ends at 60
+    cab[42] = 16;  // cbSigInfo
+    const Outcome out = Run(Format::kCab, cab, verification_flags::kNoEmbeddedSignature);
+    EXPECT_EQ(out.result, static_cast<result_t>(0x8000004b)) << Lines();
+    EXPECT_NE(Lines().find("crypt\tError -2147483573: cabinet size is smaller than its header\n"), std::string::npos)
+        << Lines();
+  }
+}
+
 TEST_F(FormatProcessorsTest, DetectsStreamFormats) {
   Octets pe(64, 0);
   pe[0] = 'M';
