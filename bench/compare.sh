@@ -69,6 +69,7 @@ rows=(
   "remoting null call through the IScheduler proxy, p50 (bare SOCK_SEQPACKET ping-pong)|remoting_bench|BM_Scheduler_NullCall/.*|BM_SeqPacket_PingPong/.*|counter:p50_us"
   "signed PE's PKCS#7 read (time-stamped)|pkcs7_bench|BM_ParseSignedData|BM_OpensslD2iPkcs7|time"
   "signed 256 MiB PE verified by name (osslsigncode verify, child process)|trust_provider_bench|BM_TrustProviderVerify256MiB|BM_OsslsigncodeVerify256MiB|time"
+  "every stream of a 256 MiB compound file (libgsf)|compound_file_bench|BM_CompoundFileReadAllStreams|BM_LibgsfReadAllStreams|time"
   "256 MiB, SHA-1 + SHA-256 + MD5 in one pass, hash holder (Nettle)|hash_bench|BM_HashHolderThreeDigests/real_time|BM_NettleThreeDigests/real_time|time"
   "256 MiB, SHA-256, file hasher 0xbc40d42b (Nettle)|hash_bench|BM_FileSha256Hasher/real_time|BM_NettleSha256/real_time|time"
   "64 MiB packed container read whole (zlib inflate)|packed_bench|BM_ReadPackedContainer|BM_ZlibInflate|time"
