@@ -105,6 +105,21 @@ TEST_F(TrustProviderTest, TrustResults) {
   }
 }
 
+// SHA-384 and SHA-512 have no calculator in the hash holder: the digest
+// cannot be compared, which is a failure, not a verdict.
+TEST_F(TrustProviderTest, DigestWithoutACalculatorFails) {
+  testing::TempDir dir;
+  for (const char* hash : {"sha384", "sha512"}) {
+    SCOPED_TRACE(hash);
+    const std::string out = dir.Path(std::string(hash) + ".exe");
+    ASSERT_EQ(testing::RunCommand("osslsigncode sign -certs '" + fixture_->Path("signer-chain.pem") + "' -key '" +
+                                  fixture_->Path("signer.key") + "' -h " + hash + " -in '" + fixture_->Path("pe.exe") +
+                                  "' -out '" + out + "' >/dev/null 2>&1"),
+              0);
+    EXPECT_EQ(Verify(out), 0x800B010Bu);  // TRUST_E_FAIL
+  }
+}
+
 TEST_F(TrustProviderTest, StateHoldsTheSignerAndTheCounterSigner) {
   ASSERT_EQ(Verify(fixture_->Path("good-cs.exe")), 0u);
   CryptProviderData* data = WTHelperProvDataFromStateData(state_);
