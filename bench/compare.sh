@@ -113,6 +113,8 @@ rows=(
   "queue pop behind 10,000 taken records (raw sqlite3)|queue_bench|BM_Queue_PopBehindTaken|BM_Raw_PopBehindTaken|time|yes"
   "format recognition, 300 package files in memory (libmagic magic_buffer)|recognizer_bench|BM_Zun_RecognizeMemory|BM_Magic_Buffer|time|yes"
   "format recognition, 300 package files on disk (libmagic magic_file)|recognizer_bench|BM_Zun_RecognizeFile|BM_Magic_File|time|yes"
+  "signed 256 MiB PE verified by name (osslsigncode verify, child process)|trust_provider_bench|BM_TrustProviderVerify256MiB|BM_OsslsigncodeVerify256MiB|time|yes"
+  "every stream of a 256 MiB compound file (libgsf)|compound_file_bench|BM_CompoundFileReadAllStreams|BM_LibgsfReadAllStreams|time|yes"
 )
 
 for row in "${rows[@]}"; do

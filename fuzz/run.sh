@@ -5,9 +5,9 @@
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
 # conversions, the signature reader, the packed container reader, the URL
 # normalizer, the version information loader, the category tree, the
-# compound-file reader, the rtnetlink dump reader, the NetworkManager readers
-# and the format recognizer. Exits non-zero on any finding; the crashing
-# input is left
+# compound-file reader, the rtnetlink dump reader, the NetworkManager readers,
+# the format recognizer and the format processors. Exits non-zero on any
+# finding; the crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
 # build/fuzz/logs/<target>.log.
 #
@@ -42,6 +42,7 @@ targets=(
   "rtnetlink_dump_fuzzer|-|16384"
   "nm_readers_fuzzer|-|4096"
   "recognizer_fuzzer|-|8192"
+  "format_processor_fuzzer|-|65536"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(
@@ -54,6 +55,7 @@ seed_tools=(
   "make_category_tree_corpus category_tree_fuzzer"
   "make_compound_file_corpus compound_file_fuzzer"
   "make_recognizer_corpus recognizer_fuzzer"
+  "make_format_corpus format_processor_fuzzer"
 )
 
 cmake -S . -B "$build" -G Ninja \

@@ -2,6 +2,7 @@
 #include "platform/openssl/functions.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,17 @@
 namespace zun::openssl {
 namespace detail {
 namespace {
+
+// clang keeps noreturn in a function's type, which the stubs' patterns do
+// not match: the one such entry gets a stub of that type.
+#if defined(__clang__)
+}  // namespace
+template <>
+struct Stub<decltype(&::OPENSSL_die)> {
+  __attribute__((noreturn)) static void Call(const char*, const char*, int) noexcept { std::abort(); }
+};
+namespace {
+#endif
 
 // ---- The empty tables: every entry its stub ----
 

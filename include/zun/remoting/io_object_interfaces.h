@@ -17,11 +17,31 @@
 
 namespace zun {
 
+// The entries of an object's own property table, as they were when the
+// enumerator was made.
+struct IPropertyEnumerator : IObject {
+  static constexpr iid_t kIid = 0xd7d72096;
+  // Back to the first entry.
+  virtual result_t Reset() = 0;
+  // The entry's id and value (either may be null), then the next entry;
+  // 0x8000004b past the last one.
+  virtual result_t Next(std::uint32_t* id, Variant* value) = 0;
+  // Moves `count` entries on, at most to the end; 0.
+  virtual result_t Skip(std::uint32_t count) = 0;
+
+ protected:
+  ~IPropertyEnumerator() = default;
+};
+
 struct IObjectProperties : IObject {
   static constexpr iid_t kIid = 0x3a4e9ae4;
   // Replaces `*value` with property `id` in the property's own type.
   virtual result_t GetProperty(std::uint32_t id, Variant* value) = 0;
   virtual result_t SetProperty(std::uint32_t id, const Variant& value) = 0;
+  // The object's own table: the properties it keeps beside those of what it
+  // stands for (a proxy's host object), in id order.
+  virtual result_t EnumerateProperties(IPropertyEnumerator** enumerator) = 0;
+  virtual result_t GetPropertyCount(std::uint32_t* count) = 0;
 
  protected:
   ~IObjectProperties() = default;

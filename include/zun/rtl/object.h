@@ -62,6 +62,7 @@ class Object : public Interfaces... {
 
  public:
   std::uint32_t AddRef() noexcept final {
+    if constexpr (NotCounted()) return 1;
     // Relaxed: taking a reference needs no ordering with other memory.
     const std::int32_t old = count_.fetch_add(1, std::memory_order_relaxed);
     if (old <= 0) ZUN_INTERNAL_CHECK_FAILED();
@@ -69,6 +70,7 @@ class Object : public Interfaces... {
   }
 
   std::uint32_t Release() noexcept final {
+    if constexpr (NotCounted()) return 1;
     // acq_rel: every write made through other references happens before the
     // destruction that the last release starts.
     const std::int32_t old = count_.fetch_sub(1, std::memory_order_acq_rel);
@@ -125,6 +127,17 @@ class Object : public Interfaces... {
       if (!found) found = static_cast<Derived*>(this)->QueryOther(iid);
     }
     return found;
+  }
+
+  // A class that declares `static constexpr bool kNotCounted = true` lives
+  // in its owner's scope (on its stack): AddRef and Release do nothing.
+  // Asked only in the bodies above, once Derived is complete.
+  static constexpr bool NotCounted() noexcept {
+    if constexpr (requires { Derived::kNotCounted; }) {
+      return Derived::kNotCounted;
+    } else {
+      return false;
+    }
   }
 
   std::atomic<std::int32_t> count_{1};

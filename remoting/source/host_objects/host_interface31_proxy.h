@@ -4,6 +4,7 @@
 #pragma once
 
 #include "remoting/source/host_objects/attached_host_object.h"
+#include "remoting/source/host_objects/property_table.h"
 #include "zun/host/host_objects.h"
 #include "zun/remoting/host_object_proxies.h"
 #include "zun/remoting/io_object_interfaces.h"
@@ -45,6 +46,11 @@ class HostInterface31Proxy final
   result_t Operation7() noexcept override;
 
   // IObjectProperties (host_properties.h)
+  // No own table: nothing to list.
+  result_t EnumerateProperties(IPropertyEnumerator** enumerator) noexcept override {
+    return PropertyTable().Enumerate(enumerator);
+  }
+  result_t GetPropertyCount(std::uint32_t* count) noexcept override { return PropertyTable().Count(count); }
   result_t GetProperty(std::uint32_t id, Variant* value) noexcept override;
   result_t SetProperty(std::uint32_t id, const Variant& value) noexcept override;
 

@@ -11,13 +11,16 @@
 //   };
 //
 // A derived class answers property ids of its own by overriding
-// GetProperty / SetProperty and passing the rest to the base. Closing
+// GetProperty / SetProperty and passing the rest to the base. The base's own
+// property table (own_properties()) is what EnumerateProperties and
+// GetPropertyCount list; the base's get and set go to the host object. Closing
 // (IObjectClose) goes through the proxy's own property interface, so it
 // sees those overrides.
 #pragma once
 
 #include "remoting/source/host_objects/host_io_core.h"
 #include "remoting/source/host_objects/host_properties.h"
+#include "remoting/source/host_objects/property_table.h"
 #include "zun/host/host_objects.h"
 #include "zun/remoting/io_object_interfaces.h"
 #include "zun/rtl/iio.h"
@@ -70,6 +73,10 @@ class HostIOProxyBase
   result_t SetProperty(std::uint32_t id, const Variant& value) noexcept override {
     return SetHostProperty(core_.attached(), id, value);
   }
+  result_t EnumerateProperties(IPropertyEnumerator** enumerator) noexcept override {
+    return properties_.Enumerate(enumerator);
+  }
+  result_t GetPropertyCount(std::uint32_t* count) noexcept override { return properties_.Count(count); }
 
   // IObjectAccess
   result_t GetAccessMode(std::uint32_t* access) noexcept override {
@@ -127,9 +134,11 @@ class HostIOProxyBase
 
   HostIOCore& core() noexcept { return core_; }
   AttachedHostObject& attached() noexcept { return core_.attached(); }
+  PropertyTable& own_properties() noexcept { return properties_; }
 
  private:
   HostIOCore core_;
+  PropertyTable properties_;
 };
 
 }  // namespace zun::remoting

@@ -97,6 +97,12 @@ bool ValidAt(const platform::CertChainContext* chain, std::uint64_t time) {
 
 }  // namespace
 
+KeptChains::~KeptChains() {
+  for (const auto* chain : {&signerChain, &timestampChain}) {
+    for (const platform::CertContext* context : *chain) Release(FreeCertificateContext(context));
+  }
+}
+
 InternalData::~InternalData() {
   FreeCertificateChain(timestampChain);
   if (certContextTimestamp) Release(FreeCertificateContext(certContextTimestamp));
@@ -384,6 +390,20 @@ result_t SignatureProcessor::VerifyCertificate(std::size_t signerIndex, std::siz
   if (!internal.decided || internal.status == 0) {
     ZUN_PROCESSOR_CHECK(VerifyMessageDigest(internal),
                         "message digest verification failed (base signature)");
+  }
+  if (kept_ != nullptr) {
+    auto keep = [](const platform::CertChainContext* chain, std::vector<const platform::CertContext*>& out) {
+      if (chain == nullptr || chain->chains.empty()) return;
+      for (const platform::CertChainElement& element : chain->chains.front().elements) {
+        if (const platform::CertContext* copy = platform::CertDuplicateCertificateContext(element.certificate)) {
+          out.push_back(copy);
+        }
+      }
+    };
+    kept_->judged = true;
+    kept_->status = internal.status;
+    keep(internal.chain, kept_->signerChain);
+    if (internal.timestampVerified) keep(internal.timestampChain, kept_->timestampChain);
   }
   VerificationResults& results = *data.results;
   results.flags = TrustResultToResultFlags(

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "filesystem_services/source/file_signature_verifier/verification/verification_data.h"
 #include "platform/trust/cert_chain.h"
@@ -62,6 +63,23 @@ struct InternalData {
   bool timestampVerified = false;
 };
 
+// What a verification leaves for a caller that holds on to it (the trust
+// provider's state): the signature read, the chain code the checks ended
+// with and the certificates of the signer's and the time-stamp signer's chains, end
+// certificate first, each a reference of the holder's own.
+struct KeptChains {
+  KeptChains() = default;
+  ~KeptChains();
+  KeptChains(const KeptChains&) = delete;
+  KeptChains& operator=(const KeptChains&) = delete;
+
+  std::vector<std::uint8_t> signature;  // a copy of the PKCS#7 read last
+  bool judged = false;  // false: no chain was judged (no usable signer)
+  std::uint32_t status = 0;
+  std::vector<const platform::CertContext*> signerChain;
+  std::vector<const platform::CertContext*> timestampChain;
+};
+
 class SignatureProcessor {
  public:
   // Throws RuntimeError "GetTracer error: can't get interface" without a
@@ -76,6 +94,9 @@ class SignatureProcessor {
   // names the time-stamp signer's, the number of certificates for none).
   result_t VerifyCertificate(std::size_t signerIndex, std::size_t timestampIndex,
                              VerificationData& data, bool identificationError);
+
+  // The next verifications also fill `kept` (null: none).
+  void KeepChains(KeptChains* kept) noexcept { kept_ = kept; }
 
   ITracer* tracer() const noexcept { return tracer_.get(); }
   IServiceLocator* locator() const noexcept { return locator_.get(); }
@@ -111,6 +132,7 @@ class SignatureProcessor {
  private:
   InterfacePtr<IServiceLocator> locator_;
   InterfacePtr<ITracer> tracer_;
+  KeptChains* kept_ = nullptr;
 };
 
 // ---- Revocation and the verdict trace ----

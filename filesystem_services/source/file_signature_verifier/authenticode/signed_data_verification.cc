@@ -65,6 +65,7 @@ result_t SignatureProcessor::VerifySignedData(ByteView signature, VerificationDa
   if (result_t r = AuthenticodeProcessor::ParseSignedData(signature, tracer, fields, false); Failed(r)) {
     return r;
   }
+  if (kept_ != nullptr) kept_->signature.assign(signature.begin(), signature.end());
   if (fields.certificates.empty()) return TraceResultFlags(tracer, data);
   ZUN_TRACE_INFO(tracer) << kCryptTag << kPrefix << "issuerDN: " << fields.signerCertificateIssuer
                          << ", serialNumber: " << fields.signerCertificateSerialNumber;

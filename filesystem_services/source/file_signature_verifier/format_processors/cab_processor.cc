@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -83,6 +84,13 @@ result_t CabProcessor::CalculateHashAndVerifyEmbeddedSignature(RangeReader& read
   if (!found) {
     (void)reader.AddToHashUpToOffset(RangeReader::kEnd);
     return 0;
+  }
+  // The reader moves forward only: a cabinet that ends inside its own header
+  // names ranges behind the ones already hashed.
+  const std::uint64_t headerEnd = std::max<std::uint64_t>(44ull + userData, 40ull + headerReserve);
+  if (cabSize < headerEnd) {
+    return TraceError(signatures_.locator(), static_cast<result_t>(0x8000004b),
+                      "cabinet size is smaller than its header");
   }
   ZUN_FORMAT_CHECK(reader.SkipBetween(4, 8),
                 "reader.SkipBetween(((LONG)(LONG_PTR)&(((CFHEADER *)0)->reserved1)), "

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <regex>
@@ -40,12 +41,17 @@ std::string Hex(const Bytes& bytes) {
   return out;
 }
 
-// osslsigncode's "Calculated message digest" of a signed file.
+// osslsigncode's digest of a signed file as it computes it: "Calculated
+// message digest" of images and cabinets, "Calculated DigitalSignature" of
+// installer databases (whose "Calculated message digest" is another value).
 std::string PeerDigest(const std::string& path) {
   std::string out;
   RunCommand("osslsigncode verify -in '" + path + "' 2>&1", &out);
   std::smatch m;
-  if (!std::regex_search(out, m, std::regex("Calculated message digest *: *([0-9A-Fa-f]+)"))) return "";
+  if (!std::regex_search(out, m, std::regex("Calculated DigitalSignature *: *([0-9A-Fa-f]+)")) &&
+      !std::regex_search(out, m, std::regex("Calculated message digest *: *([0-9A-Fa-f]+)"))) {
+    return "";
+  }
   std::string hex = m[1];
   for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return hex;
@@ -233,6 +239,7 @@ TEST_F(FormatProcessorsTest, SignedCabinetAndDatabaseDigestAsThePeer) {
   ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && wixl -o plain.msi t.wxs >/dev/null 2>&1"), 0);
   struct Case { const char* in; Format format; const char* hash; } cases[] = {
       {"plain.cab", Format::kCab, "sha256"}, {"plain.cab", Format::kCab, "sha1"},
+      {"plain.msi", Format::kMsi, "sha256"}, {"plain.msi", Format::kMsi, "sha1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.in) + " " + c.hash);
@@ -245,7 +252,12 @@ TEST_F(FormatProcessorsTest, SignedCabinetAndDatabaseDigestAsThePeer) {
     EXPECT_EQ(out.digest, PeerDigest(path));
     // A flipped byte in the hashed content is a different digest.
     Octets flipped = bytes;
-    flipped[c.format == Format::kCab ? 100 : 2000] ^= 1;
+    // In a database: the embedded cabinet stream's bytes.
+    const std::size_t at = c.format == Format::kCab ? 100
+                           : std::search(bytes.begin(), bytes.end(), std::begin("MSCF"), std::end("MSCF") - 1) -
+                                 bytes.begin() + 100;
+    ASSERT_LT(at, bytes.size());
+    flipped[at] ^= 1;
     EXPECT_NE(Run(c.format, flipped).digest, out.digest);
   }
 }
@@ -329,6 +341,24 @@ TEST_F(FormatProcessorsTest, DatabaseHashOrderAndCraftedFiles) {
   tools::PutLe32(past, layout.EntryOffset(1) + 116, 5000000);
   EXPECT_EQ(Run(Format::kMsi, cycle).result, static_cast<result_t>(0x8000004b));
   EXPECT_EQ(Run(Format::kMsi, past).result, static_cast<result_t>(0x8000004b));
+}
+
+// A reserve header whose cbCabinet ends before the header's ranges: the
+// reader cannot go back to hash it, so the cabinet is refused.
+TEST_F(FormatProcessorsTest, CabinetEndingInsideItsHeaderIsRefused) {
+  for (std::uint8_t cab_size : {10, 50}) {
+    SCOPED_TRACE(static_cast<int>(cab_size));
+    Octets cab(96, 0);
+    const std::uint8_t head[] = {'M', 'S', 'C', 'F', 0, 0, 0, 0, cab_size};
+    std::copy(std::begin(head), std::end(head), cab.begin());
+    cab[30] = 4;   // flags: reserve present
+    cab[36] = 20;  // cbCFHeader: the header ends at 60
+    cab[42] = 16;  // cbSigInfo
+    const Outcome out = Run(Format::kCab, cab, verification_flags::kNoEmbeddedSignature);
+    EXPECT_EQ(out.result, static_cast<result_t>(0x8000004b)) << Lines();
+    EXPECT_NE(Lines().find("crypt\tError -2147483573: cabinet size is smaller than its header\n"), std::string::npos)
+        << Lines();
+  }
 }
 
 TEST_F(FormatProcessorsTest, DetectsStreamFormats) {
