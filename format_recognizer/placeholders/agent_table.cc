@@ -1,5 +1,6 @@
 #include "format_recognizer/placeholders/agent_table.h"
 
+#include "format_recognizer/media/media_agents.h"
 #include "format_recognizer/placeholders/placeholder_agents.h"
 #include "format_recognizer/signature/signature_agent.h"
 
@@ -15,8 +16,6 @@ constexpr FormatDescriptor kOfficeContainerFormats[] = {
     {0x90E032D2, 0, 4, W, 50, 100, 0},
 };
 constexpr FormatDescriptor kScriptSyntaxFormats[] = {{0x8940e804, 0, 16, 2048, 100, 75, 0}};
-constexpr FormatDescriptor kFlvFormats[] = {{0xCF2F5C39, 0, 9, 9, 0, 100, 0}};
-constexpr FormatDescriptor kJpegFormats[] = {{0xEA64948C, 0, 6, 0x10004, 50, 100, 0}};
 constexpr FormatDescriptor kCafeBabeFormats[] = {
     {0xD716CC51, 0, 4, 8, 0, 100, 0},
     {0x51D5C2E0, 1, 4, 8, 0, 100, 0},
@@ -24,10 +23,6 @@ constexpr FormatDescriptor kCafeBabeFormats[] = {
 constexpr FormatDescriptor kMatroskaFormats[] = {
     {0x8C3B251F, 0, 4, 8192, 50, 100, 0},
     {0x3BC0981B, 0, 4, 8192, 50, 100, 0},
-};
-constexpr FormatDescriptor kMp3Formats[] = {
-    {0x17936359, 0, 10, 8192, 50, 100, 0},
-    {0x263BE8D9, 0, 10, 8192, 50, 100, 0},
 };
 constexpr FormatDescriptor kQuickTimeFormats[] = {
     {0x7FD4BBB7, 0, 12, 8192, 50, 100, 0},
@@ -46,11 +41,6 @@ constexpr FormatDescriptor kRealMediaFormats[] = {
     {0x8C5D44E7, 1, 4, 4096, 50, 100, 0},
     {0xC30A37A5, 0, 4, 4096, 50, 100, 0},
 };
-constexpr FormatDescriptor kRiffFormats[] = {
-    {0xF745BD92, 0, 4, 32, 0, 100, 0},
-    {0x534DD3F0, 0, 4, 32, 0, 100, 0},
-    {0xB6C6A9DE, 0, 4, 32, 0, 100, 0},
-};
 constexpr FormatDescriptor kRtmpFormats[] = {{0xF2A978D7, 0, 32, 4096, 50, 75, 0}};
 constexpr FormatDescriptor kTextFormats[] = {
     {0xedc681b2, 0, 4, 4096, 100, 75, 0}, {0xf9558ca0, 0, 4, 4096, 100, 75, 0},
@@ -58,7 +48,6 @@ constexpr FormatDescriptor kTextFormats[] = {
     {0x6b292e1f, 0, 4, 4096, 100, 75, 0}, {0xe0919a60, 0, 4, 4096, 100, 75, 0},
     {0x5a0f32fe, 1, 4, 4096, 100, 75, 0}, {0xf469ff32, 1, 4, 4096, 100, 75, 0},
 };
-constexpr FormatDescriptor kMetafileFormats[] = {{0x392D588B, 0, 4, 512, 50, 100, 0}};
 constexpr FormatDescriptor kZipContainerFormats[] = {
     {0x62F69FE6, 0, 4, 0xC800, 50, 100, 0}, {0x5595F36F, 0, 4, 0xC800, 50, 100, 0},
     {0x00529C9A, 0, 4, 0xC800, 50, 100, 0}, {0x3AA3D4CE, 0, 4, 0xC800, 50, 100, 0},
@@ -85,7 +74,6 @@ constexpr FormatDescriptor kCompoundFileFormats[] = {
     {0xF3D1EBED, 0, 8, W, 50, 100, 0}, {0x7AABF6C6, 0, 8, W, 50, 100, 0},
     {0xE4C7A405, 0, 8, W, 50, 100, 0},
 };
-constexpr FormatDescriptor kMpegProgramStreamFormats[] = {{0xE2FE78F7, 0, 4, W, 50, 100, 0}};
 constexpr FormatDescriptor kDiscImageFormats[] = {{0x19E63EC9, 0, 0x8006, W, 50, 100, 0}};
 constexpr FormatDescriptor kScriptSyntax2Formats[] = {{0xf469ff32, 0, 4, 2048, 100, 75, 0}};
 constexpr FormatDescriptor kVbsFormats[] = {{0x5a0f32fe, 0, 7, 2048, 100, 75, 0}};
@@ -97,22 +85,16 @@ constexpr FormatDescriptor kScriptCommentFormats[] = {
 
 using OfficeContainerAgent = PlaceholderIoAgent<kOfficeContainerFormats>;
 using ScriptSyntaxAgent = PlaceholderAgent<kScriptSyntaxFormats>;
-using FlvAgent = PlaceholderAgent<kFlvFormats>;
-using JpegAgent = PlaceholderAgent<kJpegFormats>;
 using CafeBabeAgent = PlaceholderAgent<kCafeBabeFormats>;
 using MatroskaAgent = PlaceholderAgent<kMatroskaFormats>;
-using Mp3Agent = PlaceholderAgent<kMp3Formats>;
 using QuickTimeAgent = PlaceholderAgent<kQuickTimeFormats>;
 using ExecutableAgent = PlaceholderIoAgent<kExecutableFormats>;
 using RealMediaAgent = PlaceholderAgent<kRealMediaFormats>;
-using RiffAgent = PlaceholderAgent<kRiffFormats>;
 using RtmpAgent = PlaceholderAgent<kRtmpFormats>;
 using TextAgent = PlaceholderAgent<kTextFormats>;
-using MetafileAgent = PlaceholderAgent<kMetafileFormats>;
 using ZipContainerAgent = PlaceholderAgent<kZipContainerFormats>;
 using AsfAgent = PlaceholderIoAgent<kAsfFormats>;
 using CompoundFileAgent = PlaceholderIoAgent<kCompoundFileFormats>;
-using MpegProgramStreamAgent = PlaceholderIoAgent<kMpegProgramStreamFormats>;
 using DiscImageAgent = PlaceholderIoAgent<kDiscImageFormats>;
 using ScriptSyntaxAgent2 = PlaceholderAgent<kScriptSyntax2Formats>;
 using VbsAgent = PlaceholderAgent<kVbsFormats>;
