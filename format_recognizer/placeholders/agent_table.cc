@@ -1,5 +1,6 @@
 #include "format_recognizer/placeholders/agent_table.h"
 
+#include "format_recognizer/av_containers/container_agents.h"
 #include "format_recognizer/media/media_agents.h"
 #include "format_recognizer/placeholders/placeholder_agents.h"
 #include "format_recognizer/signature/signature_agent.h"
@@ -24,22 +25,12 @@ constexpr FormatDescriptor kMatroskaFormats[] = {
     {0x8C3B251F, 0, 4, 8192, 50, 100, 0},
     {0x3BC0981B, 0, 4, 8192, 50, 100, 0},
 };
-constexpr FormatDescriptor kQuickTimeFormats[] = {
-    {0x7FD4BBB7, 0, 12, 8192, 50, 100, 0},
-    {0xDB23212C, 0, 12, 8192, 50, 100, 0},
-    {0xBD4D8B65, 0, 12, 8192, 50, 100, 0},
-    {0xE857E01B, 0, 12, 8192, 50, 100, 0},
-};
 constexpr FormatDescriptor kExecutableFormats[] = {
     {0xF0033BAD, 0, 2, 4096, 50, 100, 0}, {0xEF620987, 0, 2, 4096, 50, 100, 0},
     {0x721343EB, 0, 2, 4096, 50, 100, 0}, {0xE0242A0C, 0, 2, 4096, 50, 100, 0},
     {0x24A3462D, 0, 2, 4096, 50, 100, 0}, {0xC22C8445, 0, 2, 4096, 50, 100, 0},
     {0x71C08127, 0, 2, W, 50, 100, 0},    {0x42A68202, 0, 2, W, 50, 100, 0},
     {0xD5E87558, 0, 2, W, 50, 100, 0},
-};
-constexpr FormatDescriptor kRealMediaFormats[] = {
-    {0x8C5D44E7, 1, 4, 4096, 50, 100, 0},
-    {0xC30A37A5, 0, 4, 4096, 50, 100, 0},
 };
 constexpr FormatDescriptor kRtmpFormats[] = {{0xF2A978D7, 0, 32, 4096, 50, 75, 0}};
 constexpr FormatDescriptor kTextFormats[] = {
@@ -87,9 +78,7 @@ using OfficeContainerAgent = PlaceholderIoAgent<kOfficeContainerFormats>;
 using ScriptSyntaxAgent = PlaceholderAgent<kScriptSyntaxFormats>;
 using CafeBabeAgent = PlaceholderAgent<kCafeBabeFormats>;
 using MatroskaAgent = PlaceholderAgent<kMatroskaFormats>;
-using QuickTimeAgent = PlaceholderAgent<kQuickTimeFormats>;
 using ExecutableAgent = PlaceholderIoAgent<kExecutableFormats>;
-using RealMediaAgent = PlaceholderAgent<kRealMediaFormats>;
 using RtmpAgent = PlaceholderAgent<kRtmpFormats>;
 using TextAgent = PlaceholderAgent<kTextFormats>;
 using ZipContainerAgent = PlaceholderAgent<kZipContainerFormats>;

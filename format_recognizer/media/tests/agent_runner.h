@@ -10,13 +10,30 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "format_recognizer/core/agent.h"
+#include "format_recognizer/core/format_recognizer.h"
+#include "format_recognizer/placeholders/agent_table.h"
 #include "format_recognizer/testing/recognizer_services.h"
 
 namespace zun::format_recognizer::testing {
+
+// Files laid out byte by byte.
+using Bytes = std::vector<std::uint8_t>;
+inline Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+inline Bytes Zeros(std::size_t n) { return Bytes(n, 0); }
+inline Bytes Le16(std::uint32_t v) { return {std::uint8_t(v), std::uint8_t(v >> 8)}; }
+inline Bytes Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+inline Bytes Be16(std::uint32_t v) { return {std::uint8_t(v >> 8), std::uint8_t(v)}; }
+inline Bytes Be32(std::uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
+inline Bytes Prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + std::min(n, b.size())); }
 
 struct AgentRun {
   result_t code = 0;
@@ -119,5 +136,43 @@ inline bool RunTool(const std::string& command) {
 }
 
 inline bool HaveTool(const char* name) { return RunTool(std::string("command -v ") + name); }
+
+// Runs `command` with "%s" naming the file `name` in `dir` and "%d" the
+// folder; the file's bytes (none when the command failed).
+inline std::vector<std::uint8_t> MakeToolFile(const ScratchDir& dir, const char* name, const char* command) {
+  const std::string out = (dir.path() / name).string();
+  std::string line = command;
+  for (std::size_t at; (at = line.find("%s")) != std::string::npos;) line.replace(at, 2, out);
+  for (std::size_t at; (at = line.find("%d")) != std::string::npos;) line.replace(at, 2, dir.path().string());
+  EXPECT_TRUE(RunTool(line)) << line;
+  return ReadFile(out);
+}
+
+// An IO recognizer of every format over the root of the shipped agents,
+// which `root` keeps.
+inline InterfacePtr<IIORecognizer> ShippedIoRecognizer(IServiceLocator* locator,
+                                                       InterfacePtr<FormatRecognizer>& root) {
+  FormatRecognizer* made = nullptr;
+  EXPECT_EQ(CreateObject(locator, &made, AgentCreatorTable()), 0);
+  root = InterfacePtr<FormatRecognizer>::Adopt(made);
+  InterfacePtr<IIORecognizer> recognizer;
+  RecognizerParams params{{kFormatAll}, 0};
+  if (root) {
+    EXPECT_EQ(root->CreateIORecognizer(&params, recognizer.Out()), 0);
+  }
+  return recognizer;
+}
+
+// A file a tool makes and the format it is.
+struct ToolFile {
+  const char* name;
+  const char* command;  // "%s" the file, "%d" its folder
+  std::uint32_t format;
+};
+
+// The ffmpeg command lines of the tests: a test pattern and a tone.
+#define ZUN_FFMPEG "ffmpeg -nostdin -hide_banner -loglevel error -y "
+#define ZUN_TONE "-f lavfi -i sine=frequency=440:duration=0.5 "
+#define ZUN_PATTERN "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.5 "
 
 }  // namespace zun::format_recognizer::testing

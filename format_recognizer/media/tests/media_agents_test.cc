@@ -14,20 +14,26 @@
 
 #include "filesystem_services/source/file_signature_verifier/testing/test_stream.h"
 #include "filesystem_services/source/packed_io/read_only_memory_io.h"
-#include "format_recognizer/core/format_recognizer.h"
 #include "format_recognizer/media/media_agents.h"
 #include "format_recognizer/media/tests/agent_runner.h"
-#include "format_recognizer/placeholders/agent_table.h"
 #include "zun/rtl/file_io.h"
 
 namespace zun::format_recognizer {
 namespace {
 
 using testing::AgentRun;
+using testing::Bytes;
 using testing::Code;
 using testing::Ok;
+using testing::Prefix;
 using testing::RunData;
 using testing::RunMode;
+using testing::Text;
+using testing::ToolFile;
+using testing::Zeros;
+using testing::operator+;
+using testing::Le16;
+using testing::Le32;
 
 constexpr std::uint32_t kJpeg = 0xEA64948C;
 constexpr std::uint32_t kFlv = 0xCF2F5C39;
@@ -44,17 +50,6 @@ constexpr result_t kShort = results::kBufferTooSmall;
 constexpr RunMode kMore{1, 0};
 constexpr RunMode kMoreExact{1, 1};
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes Zeros(std::size_t n) { return Bytes(n, 0); }
-Bytes Le16(std::uint32_t v) { return {std::uint8_t(v), std::uint8_t(v >> 8)}; }
-Bytes Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
-Bytes Prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + n); }
 
 // --- file layouts ------------------------------------------------------------
 
@@ -414,32 +409,10 @@ TEST_F(MediaAgentsTest, EveryPrefixGivesTheShortDataOrPartialAnswer) {
 
 // --- files made by tools -------------------------------------------------------
 
-struct ToolFile {
-  const char* name;
-  const char* command;  // %s: the output path
-  std::uint32_t format;
-};
-
 class ToolFilesTest : public MediaAgentsTest {
  protected:
-  // Runs the file's command, "%s" naming the file and "%d" the folder.
-  Bytes MakeFile(const ToolFile& file) {
-    const std::string out = (dir_.path() / file.name).string();
-    std::string command = file.command;
-    for (std::size_t at; (at = command.find("%s")) != std::string::npos;) command.replace(at, 2, out);
-    for (std::size_t at; (at = command.find("%d")) != std::string::npos;) command.replace(at, 2, dir_.path().string());
-    EXPECT_TRUE(testing::RunTool(command)) << command;
-    return testing::ReadFile(out);
-  }
-  InterfacePtr<IIORecognizer> Root() {
-    FormatRecognizer* root = nullptr;
-    EXPECT_EQ(CreateObject(services_.locator(), &root, AgentCreatorTable()), 0) << services_.tracer().Dump();
-    root_ = InterfacePtr<FormatRecognizer>::Adopt(root);
-    RecognizerParams params{{kFormatAll}, 0};
-    InterfacePtr<IIORecognizer> recognizer;
-    EXPECT_EQ(root_->CreateIORecognizer(&params, recognizer.Out()), 0);
-    return recognizer;
-  }
+  Bytes MakeFile(const ToolFile& file) { return testing::MakeToolFile(dir_, file.name, file.command); }
+  InterfacePtr<IIORecognizer> Root() { return testing::ShippedIoRecognizer(services_.locator(), root_); }
   void TearDown() override {
     root_ = nullptr;
     MediaAgentsTest::TearDown();
@@ -449,9 +422,9 @@ class ToolFilesTest : public MediaAgentsTest {
   InterfacePtr<FormatRecognizer> root_;
 };
 
-#define FF "ffmpeg -nostdin -hide_banner -loglevel error -y "
-#define TONE "-f lavfi -i sine=frequency=440:duration=0.5 "
-#define PATTERN "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.5 "
+#define FF ZUN_FFMPEG
+#define TONE ZUN_TONE
+#define PATTERN ZUN_PATTERN
 
 const ToolFile kToolFiles[] = {
     {"a.flv", FF PATTERN TONE "-shortest %s", kFlv},

@@ -1,0 +1,38 @@
+// The chunked audio and video container agents: each walks its container's
+// structure far enough to tell audio-only files from files with video, or
+// one brand from another.
+//
+//   9 RealMediaAgent   the ".RMF", "PROP" and "MDPR" chunks
+//   7 QuickTimeAgent   the top-level atoms and the "ftyp" brand
+//   5 MatroskaAgent    the EBML DocType and the track entries
+//  16 AsfAgent (IO)    the header objects: stream properties, header
+//                      extensions, codec lists, extended stream properties
+//  11 RtmpAgent        the chunk headers and message types of an RTMP
+//                      stream, and its AMF0 "onStatus" command
+#pragma once
+
+#include <span>
+
+#include "format_recognizer/media/media_agent.h"
+
+namespace zun::format_recognizer {
+
+class RealMediaAgent final : public media::MediaAgent<RealMediaAgent> {
+ public:
+  using MediaAgent::MediaAgent;
+  static std::span<const FormatDescriptor> Descriptors() noexcept;
+  result_t Judge(ByteReader data, const media::Reporter& reporter) noexcept;
+};
+
+class QuickTimeAgent final : public media::MediaAgent<QuickTimeAgent> {
+ public:
+  using MediaAgent::MediaAgent;
+  static std::span<const FormatDescriptor> Descriptors() noexcept;
+  result_t Judge(ByteReader data, const media::Reporter& reporter) noexcept;
+
+  // The format of a major brand ("isom" as the big-endian 0x69736F6D), or 0
+  // for a brand of no format.
+  static std::uint32_t BrandFormat(std::uint32_t brand) noexcept;
+};
+
+}  // namespace zun::format_recognizer

@@ -1,0 +1,243 @@
+// The container agents over hand-laid chunks, atoms, elements and objects:
+// the walks, the audio-or-video decisions, the brands, truncation at every
+// prefix; and files that ffmpeg makes at test time, recognized by the agents
+// and by the root.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "format_recognizer/av_containers/container_agents.h"
+#include "format_recognizer/media/tests/agent_runner.h"
+
+namespace zun::format_recognizer {
+namespace {
+
+using testing::AgentRun;
+using testing::Bytes;
+using testing::Code;
+using testing::Ok;
+using testing::Prefix;
+using testing::RunData;
+using testing::RunMode;
+using testing::Text;
+using testing::ToolFile;
+using testing::Zeros;
+using testing::operator+;
+using testing::Be16;
+using testing::Be32;
+using testing::Le16;
+using testing::Le32;
+
+constexpr std::uint32_t kRealAudio = 0x8C5D44E7;
+constexpr std::uint32_t kRealVideo = 0xC30A37A5;
+constexpr std::uint32_t kMp4 = 0x7FD4BBB7;
+constexpr std::uint32_t k3gpp = 0xDB23212C;
+constexpr std::uint32_t kF4v = 0xBD4D8B65;
+constexpr std::uint32_t kQuickTime = 0xE857E01B;
+
+constexpr result_t kNo = results::kNotMatched;
+constexpr result_t kShort = results::kBufferTooSmall;
+constexpr RunMode kMore{1, 0};
+constexpr RunMode kMoreExact{1, 1};
+
+
+// --- RealMedia ---------------------------------------------------------------
+
+Bytes RmChunk(std::string_view id, const Bytes& body, std::uint32_t extra = 0) {
+  return Text(id) + Be32(static_cast<std::uint32_t>(10 + body.size() + extra)) + Be16(0) + body + Zeros(extra);
+}
+Bytes RmHeader() { return RmChunk(".RMF", Be32(0) + Be32(5)); }
+Bytes RmProperties(std::uint16_t streams) { return RmChunk("PROP", Zeros(36) + Be16(streams) + Be16(0)); }
+Bytes RmStream(std::string_view mime) {
+  return RmChunk("MDPR", Zeros(30) + Bytes{4} + Text("name") + Bytes{std::uint8_t(mime.size())} + Text(mime) + Be32(0), 6);
+}
+
+class ContainerAgentsTest : public ::testing::Test {
+ protected:
+  template <class T>
+  InterfacePtr<IFormatAgent> Make() {
+    return InterfacePtr<IFormatAgent>::Adopt(CreateAgent<T>(services_.locator()));
+  }
+  void TearDown() override {
+    root_ = nullptr;
+    real_ = quick_time_ = nullptr;
+    services_.Close();
+    EXPECT_EQ(services_.references(), 0u);
+    EXPECT_EQ(services_.live_blocks(), 0);
+  }
+
+  testing::RecognizerServices services_;
+  InterfacePtr<IFormatAgent> real_ = Make<RealMediaAgent>(), quick_time_ = Make<QuickTimeAgent>();
+  InterfacePtr<FormatRecognizer> root_;
+  testing::ScratchDir dir_;
+};
+
+TEST_F(ContainerAgentsTest, RealMediaStreamsDecideAudioOrVideo) {
+  struct Row {
+    const char* name;
+    Bytes data;
+    RunMode mode;
+    AgentRun expected;
+  } rows[] = {
+      {"two audio streams", RmHeader() + RmProperties(2) + RmStream("audio/x-pn-realaudio") + RmStream("audio/x-pn-realaudio"),
+       {}, Ok(kRealAudio, 100)},
+      {"audio and logical", RmHeader() + RmProperties(2) + RmStream("logical-fileinfo") + RmStream("audio/x"), {},
+       Ok(kRealAudio, 100)},
+      // The video stream decides at once: the chunk after it may be anything.
+      {"video first", RmHeader() + RmProperties(3) + RmStream("video/x-pn-realvideo") + Text("junk"), {},
+       Ok(kRealVideo, 100)},
+      {"other chunks between", RmHeader() + RmChunk("CONT", Zeros(8)) + RmProperties(1) + RmStream("audio/x"), {},
+       Ok(kRealAudio, 100)},
+      {"second stream missing", RmHeader() + RmProperties(2) + RmStream("audio/x"), kMore, Code(kShort)},
+      {"second stream missing, no more", RmHeader() + RmProperties(2) + RmStream("audio/x"), {}, Code(kNo)},
+      {"properties cut", Prefix(RmHeader() + RmProperties(1), 18 + 20), kMore, Code(kShort)},
+      {"chunk smaller than its body", RmHeader() + Text("PROP") + Be32(20) + Be16(0) + Zeros(40), {}, Code(kNo)},
+      {"chunk size past the data", RmHeader() + Text("PROP") + Be32(0x7FFFFFFF) + Be16(0) + Zeros(36) + Be16(1) + Zeros(2), kMore,
+       Code(kShort)},
+      {"not RealMedia", Text(".RMX") + Zeros(40), {}, Code(kNo)},
+      {"three bytes", Text(".RM"), kMore, Code(kShort)},
+  };
+  for (const Row& row : rows) EXPECT_EQ(RunData(real_.get(), row.data, row.mode), row.expected) << row.name;
+  const Bytes video = RmHeader() + RmProperties(1) + RmStream("video/x");
+  EXPECT_EQ(RunData(real_.get(), video, {}, {kRealAudio}), Code(kNo));
+}
+
+// --- QuickTime -----------------------------------------------------------------
+
+Bytes Atom(std::string_view type, const Bytes& content) {
+  return Be32(static_cast<std::uint32_t>(8 + content.size())) + Text(type) + content;
+}
+Bytes Ftyp(std::string_view brand) { return Atom("ftyp", Text(brand) + Be32(0x200) + Text("isommp41")); }
+
+TEST_F(ContainerAgentsTest, QuickTimeBrandTable) {
+  const std::pair<const char*, std::uint32_t> brands[] = {
+      {"avc1", kMp4},  {"M4V ", kMp4},  {"iso2", kMp4},  {"iso3", kMp4},  {"isom", kMp4},  {"mp41", kMp4},
+      {"mp42", kMp4},  {"3g2a", k3gpp}, {"3g2b", k3gpp}, {"3g2c", k3gpp}, {"3ge6", k3gpp}, {"3ge7", k3gpp},
+      {"3gg6", k3gpp}, {"3gp4", k3gpp}, {"3gp5", k3gpp}, {"3gp6", k3gpp}, {"3gs7", k3gpp}, {"f4v ", kF4v},
+      {"qt  ", kQuickTime}, {"mqt ", kQuickTime}, {"M4A ", 0}, {"iso4", 0}, {"3gp7", 0}, {"heic", 0},
+  };
+  for (auto [brand, format] : brands) {
+    const Bytes file = Ftyp(brand) + Atom("free", Zeros(4));
+    EXPECT_EQ(RunData(quick_time_.get(), file), format ? Ok(format, 100) : Code(kNo)) << brand;
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value = value << 8 | std::uint8_t(brand[i]);
+    EXPECT_EQ(QuickTimeAgent::BrandFormat(value), format) << brand;
+  }
+}
+
+TEST_F(ContainerAgentsTest, QuickTimeAtoms) {
+  const Bytes cmov_movie = Atom("moov", Atom("cmov", Zeros(8)));
+  const Bytes handler_movie = Atom("moov", Atom("mvhd", Zeros(20)) + Atom("hdlr", Text("Apple Video Media Handler")));
+  const Bytes plain_movie = Atom("moov", Atom("mvhd", Zeros(20)));
+  struct Row {
+    const char* name;
+    Bytes data;
+    RunMode mode;
+    AgentRun expected;
+  } rows[] = {
+      {"wide", Atom("wide", {}) + Atom("mdat", Zeros(8)), {}, Ok(kQuickTime, 100)},
+      {"pnot", Atom("pnot", Zeros(12)), {}, Ok(kQuickTime, 100)},
+      {"compressed movie", cmov_movie, {}, Ok(kQuickTime, 100)},
+      {"video media handler", Atom("free", Zeros(4)) + handler_movie, {}, Ok(kQuickTime, 100)},
+      {"plain movie, more", plain_movie, kMore, Code(kShort)},
+      {"plain movie", plain_movie, {}, Code(kNo)},
+      {"brand after a movie", plain_movie + Ftyp("isom"), {}, Ok(kMp4, 100)},
+      {"mdat first, larger than the data", Be32(0x100000) + Text("mdat") + Zeros(100), {}, Ok(kQuickTime, 33, kPartialOk)},
+      {"mdat first, 64-bit size", Be32(1) + Text("mdat") + Be32(1) + Be32(0) + Zeros(100), {}, Ok(kQuickTime, 33, kPartialOk)},
+      {"mdat first, in the data", Atom("mdat", Zeros(8)) + Atom("free", {}), kMore, Code(kShort)},
+      {"atom of size 0", Be32(0) + Text("free") + Zeros(8), {}, Code(kNo)},
+      {"atom of size 7", Be32(7) + Text("free") + Zeros(8), {}, Code(kNo)},
+      {"64-bit size below its header", Be32(1) + Text("free") + Be32(0) + Be32(15) + Zeros(8), {}, Code(kNo)},
+      {"ftyp of 4 content bytes", Atom("ftyp", Text("isom")) + Zeros(8), {}, Code(kNo)},
+      {"ftyp cut before the brand", Prefix(Ftyp("isom"), 10), kMore, Code(kShort)},
+      {"seven bytes", Prefix(Ftyp("isom"), 7), kMore, Code(kShort)},
+      {"only other atoms", Atom("free", Zeros(8)) + Atom("skip", {}), kMore, Code(kNo)},
+  };
+  for (const Row& row : rows) EXPECT_EQ(RunData(quick_time_.get(), row.data, row.mode), row.expected) << row.name;
+  EXPECT_EQ(RunData(quick_time_.get(), Ftyp("qt  "), {}, {kMp4}), Code(kNo));
+  EXPECT_EQ(RunData(quick_time_.get(), cmov_movie, kMore, {kMp4}), Code(kShort));
+}
+
+// Every prefix, with more data announced and without, exact and not: the
+// short-data answer or the partial verdict until the agent decides as it
+// does over the whole file.
+TEST_F(ContainerAgentsTest, EveryPrefixGivesTheShortDataOrPartialAnswer) {
+  struct Row {
+    IFormatAgent* agent;
+    Bytes file;
+  } rows[] = {
+      {real_.get(), RmHeader() + RmProperties(2) + RmStream("audio/x") + RmStream("audio/y")},
+      // Atoms before "ftyp" cut in the middle would end the walk unmatched.
+      {quick_time_.get(), Ftyp("3gp6")},
+      {quick_time_.get(), Atom("mdat", Zeros(16)) + Atom("moov", Atom("cmov", Zeros(8)))},
+  };
+  for (const Row& row : rows) {
+    const AgentRun whole = RunData(row.agent, row.file);
+    ASSERT_EQ(whole.code, 0);
+    for (std::size_t n = 0; n < row.file.size(); ++n)
+      for (RunMode mode : {RunMode{0, 0}, RunMode{0, 1}, kMore, kMoreExact}) {
+        const AgentRun run = RunData(row.agent, Prefix(row.file, n), mode);
+        const bool short_answer = run == Code(mode.more ? kShort : kNo);
+        // A first "mdat" beyond the data is a movie's data, before its index.
+        const bool movie_data = run == Ok(kQuickTime, 33, kPartialOk);
+        EXPECT_TRUE(run == whole || short_answer || movie_data)
+            << "prefix " << n << ", more " << int(mode.more) << ", exact " << int(mode.exact) << ": "
+            << ::testing::PrintToString(run);
+      }
+  }
+}
+
+// --- files made by ffmpeg ------------------------------------------------------
+
+#define FF ZUN_FFMPEG
+#define TONE ZUN_TONE
+#define PATTERN ZUN_PATTERN
+#define AV PATTERN TONE "-shortest "
+
+const ToolFile kToolFiles[] = {
+    {"video.rm", FF AV "-c:v rv10 -c:a ac3 %s", kRealVideo},
+    {"audio.rm", FF TONE "-c:a ac3 %s", kRealAudio},
+    {"isom.mp4", FF AV "-c:v mpeg4 -c:a aac -brand isom %s", kMp4},
+    {"avc1.mp4", FF AV "-c:v mpeg4 -c:a aac -brand avc1 %s", kMp4},
+    {"m4v.mp4", FF AV "-c:v mpeg4 -c:a aac -brand 'M4V ' %s", kMp4},
+    {"iso2.mp4", FF AV "-c:v mpeg4 -c:a aac -brand iso2 %s", kMp4},
+    {"iso3.mp4", FF AV "-c:v mpeg4 -c:a aac -brand iso3 %s", kMp4},
+    {"mp41.mp4", FF AV "-c:v mpeg4 -c:a aac -brand mp41 %s", kMp4},
+    {"mp42.mp4", FF AV "-c:v mpeg4 -c:a aac -brand mp42 %s", kMp4},
+    {"a.3gp", FF AV "-c:v mpeg4 -c:a aac -f 3gp %s", k3gpp},
+    {"a.3g2", FF AV "-c:v mpeg4 -c:a aac -f 3g2 %s", k3gpp},
+    {"3g2b.3g2", FF AV "-c:v mpeg4 -c:a aac -f 3g2 -brand 3g2b %s", k3gpp},
+    {"3g2c.3g2", FF AV "-c:v mpeg4 -c:a aac -f 3g2 -brand 3g2c %s", k3gpp},
+    {"3ge6.3gp", FF AV "-c:v mpeg4 -c:a aac -f 3gp -brand 3ge6 %s", k3gpp},
+    {"3ge7.3gp", FF AV "-c:v mpeg4 -c:a aac -f 3gp -brand 3ge7 %s", k3gpp},
+    {"3gg6.3gp", FF AV "-c:v mpeg4 -c:a aac -f 3gp -brand 3gg6 %s", k3gpp},
+    {"3gp5.3gp", FF AV "-c:v mpeg4 -c:a aac -f 3gp -brand 3gp5 %s", k3gpp},
+    {"3gp6.3gp", FF AV "-c:v mpeg4 -c:a aac -f 3gp -brand 3gp6 %s", k3gpp},
+    {"3gs7.3gp", FF AV "-c:v mpeg4 -c:a aac -f 3gp -brand 3gs7 %s", k3gpp},
+    {"a.f4v", FF AV "-c:v libx264 -c:a aac -f f4v %s", kF4v},
+    {"a.mov", FF AV "-c:v mpeg4 -c:a aac %s", kQuickTime},
+    {"mqt.mov", FF AV "-c:v mpeg4 -c:a aac -brand 'mqt ' %s", kQuickTime},
+};
+
+TEST_F(ContainerAgentsTest, AgentsAndTheRootRecognizeFfmpegFiles) {
+  if (!testing::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  auto recognizer = testing::ShippedIoRecognizer(services_.locator(), root_);
+  ASSERT_TRUE(recognizer);
+  for (const ToolFile& tool_file : kToolFiles) {
+    const Bytes file = testing::MakeToolFile(dir_, tool_file.name, tool_file.command);
+    ASSERT_FALSE(file.empty()) << tool_file.name;
+    auto io = testing::MakeMemoryIo(file);
+    RecognitionInfo info;
+    EXPECT_EQ(recognizer->RecognizeIO(nullptr, io.get(), &info, nullptr), 0) << tool_file.name;
+    EXPECT_EQ(info.id, tool_file.format) << tool_file.name << "\n" << services_.tracer().Dump();
+    // The agent itself over the bytes it asks for; the root may have chosen
+    // a cheaper agent for the format (the signature agent's "ftyp3g").
+    IFormatAgent* agent = tool_file.format == kRealAudio || tool_file.format == kRealVideo ? real_.get()
+                                                                                          : quick_time_.get();
+    EXPECT_EQ(RunData(agent, Prefix(file, 4096)), Ok(tool_file.format, 100)) << tool_file.name;
+  }
+}
+
+}  // namespace
+}  // namespace zun::format_recognizer
