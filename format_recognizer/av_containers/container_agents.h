@@ -35,4 +35,21 @@ class QuickTimeAgent final : public media::MediaAgent<QuickTimeAgent> {
   static std::uint32_t BrandFormat(std::uint32_t brand) noexcept;
 };
 
+class MatroskaAgent final : public media::MediaAgent<MatroskaAgent> {
+ public:
+  using MediaAgent::MediaAgent;
+  static std::span<const FormatDescriptor> Descriptors() noexcept;
+  result_t Judge(ByteReader data, const media::Reporter& reporter) noexcept;
+
+  enum class Search { kFound, kNotFound, kFailed };
+  // Follows `path` (element ids without their length marker) through the
+  // elements of `range`; on kFound `content` holds the last element's
+  // content.
+  static Search FindElement(std::span<const std::uint32_t> path, const ByteReader& range,
+                            ByteReader& content) noexcept;
+  // An EBML variable-length integer at the reader's position, its length
+  // marker removed; false when it does not fit or its first byte is 0.
+  static bool ReadVarInt(ByteReader& reader, std::uint64_t& value) noexcept;
+};
+
 }  // namespace zun::format_recognizer

@@ -21,10 +21,6 @@ constexpr FormatDescriptor kCafeBabeFormats[] = {
     {0xD716CC51, 0, 4, 8, 0, 100, 0},
     {0x51D5C2E0, 1, 4, 8, 0, 100, 0},
 };
-constexpr FormatDescriptor kMatroskaFormats[] = {
-    {0x8C3B251F, 0, 4, 8192, 50, 100, 0},
-    {0x3BC0981B, 0, 4, 8192, 50, 100, 0},
-};
 constexpr FormatDescriptor kExecutableFormats[] = {
     {0xF0033BAD, 0, 2, 4096, 50, 100, 0}, {0xEF620987, 0, 2, 4096, 50, 100, 0},
     {0x721343EB, 0, 2, 4096, 50, 100, 0}, {0xE0242A0C, 0, 2, 4096, 50, 100, 0},
@@ -77,7 +73,6 @@ constexpr FormatDescriptor kScriptCommentFormats[] = {
 using OfficeContainerAgent = PlaceholderIoAgent<kOfficeContainerFormats>;
 using ScriptSyntaxAgent = PlaceholderAgent<kScriptSyntaxFormats>;
 using CafeBabeAgent = PlaceholderAgent<kCafeBabeFormats>;
-using MatroskaAgent = PlaceholderAgent<kMatroskaFormats>;
 using ExecutableAgent = PlaceholderIoAgent<kExecutableFormats>;
 using RtmpAgent = PlaceholderAgent<kRtmpFormats>;
 using TextAgent = PlaceholderAgent<kTextFormats>;

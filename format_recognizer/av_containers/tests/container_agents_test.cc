@@ -36,6 +36,9 @@ constexpr std::uint32_t k3gpp = 0xDB23212C;
 constexpr std::uint32_t kF4v = 0xBD4D8B65;
 constexpr std::uint32_t kQuickTime = 0xE857E01B;
 
+constexpr std::uint32_t kMatroskaVideo = 0x8C3B251F;
+constexpr std::uint32_t kMatroskaAudio = 0x3BC0981B;
+
 constexpr result_t kNo = results::kNotMatched;
 constexpr result_t kShort = results::kBufferTooSmall;
 constexpr RunMode kMore{1, 0};
@@ -61,14 +64,15 @@ class ContainerAgentsTest : public ::testing::Test {
   }
   void TearDown() override {
     root_ = nullptr;
-    real_ = quick_time_ = nullptr;
+    real_ = quick_time_ = matroska_ = nullptr;
     services_.Close();
     EXPECT_EQ(services_.references(), 0u);
     EXPECT_EQ(services_.live_blocks(), 0);
   }
 
   testing::RecognizerServices services_;
-  InterfacePtr<IFormatAgent> real_ = Make<RealMediaAgent>(), quick_time_ = Make<QuickTimeAgent>();
+  InterfacePtr<IFormatAgent> real_ = Make<RealMediaAgent>(), quick_time_ = Make<QuickTimeAgent>(),
+                             matroska_ = Make<MatroskaAgent>();
   InterfacePtr<FormatRecognizer> root_;
   testing::ScratchDir dir_;
 };
@@ -159,6 +163,97 @@ TEST_F(ContainerAgentsTest, QuickTimeAtoms) {
   EXPECT_EQ(RunData(quick_time_.get(), cmov_movie, kMore, {kMp4}), Code(kShort));
 }
 
+// --- Matroska ------------------------------------------------------------------
+
+// An element: its id as written (length marker included) and a size of one
+// or two bytes.
+Bytes Ebml(std::uint32_t id, const Bytes& content) {
+  Bytes b;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    if (id >> shift || !b.empty()) b.push_back(std::uint8_t(id >> shift));
+  const std::size_t n = content.size();
+  b = b + (n < 0x7F ? Bytes{std::uint8_t(0x80 | n)} : Bytes{std::uint8_t(0x40 | n >> 8), std::uint8_t(n)});
+  return b + content;
+}
+Bytes EbmlHeader(std::string_view doc_type) {
+  return Ebml(0x1A45DFA3, Ebml(0x4286, {1}) + Ebml(0x4282, Text(doc_type)) + Ebml(0x4287, {4}));
+}
+Bytes Track(std::uint32_t settings) { return Ebml(0xAE, Ebml(0xD7, {1}) + Ebml(0x83, {1}) + Ebml(settings, Zeros(4))); }
+Bytes Segment(const Bytes& tracks) {
+  return Ebml(0x18538067, Ebml(0x114D9B74, Zeros(10)) + Ebml(0x1549A966, Zeros(12)) + Ebml(0x1654AE6B, tracks));
+}
+// A segment of unknown size, as live writers leave it.
+Bytes OpenSegment(const Bytes& tracks) {
+  return Bytes{0x18, 0x53, 0x80, 0x67, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF} + Ebml(0x1654AE6B, tracks);
+}
+
+TEST_F(ContainerAgentsTest, MatroskaDocTypeAndTracks) {
+  const Bytes header = EbmlHeader("matroska");
+  struct Row {
+    const char* name;
+    Bytes data;
+    RunMode mode;
+    AgentRun expected;
+  } rows[] = {
+      {"audio only", header + Segment(Track(0xE1)), {}, Ok(kMatroskaAudio, 100)},
+      {"audio and video", header + Segment(Track(0xE1) + Track(0xE0)), {}, Ok(kMatroskaVideo, 100)},
+      {"video only", header + Segment(Track(0xE0)), {}, Ok(kMatroskaVideo, 100)},
+      {"no settings", header + Segment(Track(0xEA)), {}, Ok(kMatroskaVideo, 100)},
+      {"segment of unknown size", header + OpenSegment(Track(0xE1)), {}, Ok(kMatroskaAudio, 100)},
+      {"webm", EbmlHeader("webm") + Segment(Track(0xE0)), {}, Code(kNo)},
+      {"doc type longer", EbmlHeader("matroskax") + Segment(Track(0xE0)), {}, Code(kNo)},
+      {"no tracks yet", header + Ebml(0x18538067, Ebml(0x114D9B74, Zeros(10))), kMore, Ok(kMatroskaVideo, 66, kPartialOk)},
+      {"no tracks yet, exact", header + Ebml(0x18538067, Ebml(0x114D9B74, Zeros(10))), kMoreExact, Code(kShort)},
+      {"no tracks", header + Ebml(0x18538067, Ebml(0x114D9B74, Zeros(10))), {}, Code(kNo)},
+      {"track entry past Tracks", header + Segment(Bytes{0xAE, 0x90} + Zeros(4)), {}, Code(kNo)},
+      {"doc type cut", Prefix(header, 12), kMore, Code(kShort)},
+      {"id of zero byte", Bytes{0x1A, 0x45, 0xDF, 0xA3, 0x00, 0x80}, kMore, Code(kShort)},
+      {"not EBML", Bytes{0x1A, 0x45, 0xDF, 0xA4, 0x80}, {}, Code(kNo)},
+  };
+  for (const Row& row : rows) EXPECT_EQ(RunData(matroska_.get(), row.data, row.mode), row.expected) << row.name;
+  EXPECT_EQ(RunData(matroska_.get(), header + Segment(Track(0xE1)), {}, {kMatroskaVideo}), Code(kNo));
+  EXPECT_EQ(RunData(matroska_.get(), header + Segment(Track(0xE0)), {}, {kMatroskaAudio}), Code(kNo));
+  EXPECT_EQ(RunData(matroska_.get(), header + Ebml(0x18538067, {}), kMore, {kMatroskaAudio}),
+            Ok(kMatroskaAudio, 66, kPartialOk));
+}
+
+TEST_F(ContainerAgentsTest, MatroskaVarIntsAndPaths) {
+  struct Row {
+    Bytes bytes;
+    bool ok;
+    std::uint64_t value;
+  } rows[] = {
+      {{0x81}, true, 1},
+      {{0x40, 0x02}, true, 2},
+      {{0x1A, 0x45, 0xDF, 0xA3}, true, 0x0A45DFA3},
+      {{0x01, 1, 2, 3, 4, 5, 6, 7}, true, 0x01020304050607},
+      {{0x01, 1, 2, 3, 4, 5, 6}, false, 0},
+      {{0x00, 0x81}, false, 0},
+      {{}, false, 0},
+  };
+  for (const Row& row : rows) {
+    ByteReader reader(row.bytes.data(), row.bytes.size());
+    std::uint64_t value = 0;
+    EXPECT_EQ(MatroskaAgent::ReadVarInt(reader, value), row.ok) << row.bytes.size();
+    if (row.ok) {
+      EXPECT_EQ(value, row.value);
+    }
+  }
+  const Bytes file = EbmlHeader("matroska") + Segment(Track(0xE1));
+  const std::uint32_t tracks[] = {0x08538067, 0x0654AE6B};
+  const std::uint32_t missing[] = {0x08538067, 0x0000AE6B};
+  ByteReader content;
+  ASSERT_EQ(MatroskaAgent::FindElement(tracks, ByteReader(file.data(), file.size()), content),
+            MatroskaAgent::Search::kFound);
+  EXPECT_EQ(content.size(), Track(0xE1).size());
+  EXPECT_EQ(MatroskaAgent::FindElement(missing, ByteReader(file.data(), file.size()), content),
+            MatroskaAgent::Search::kNotFound);
+  // The element sought reaches past the data.
+  const Bytes cut = Prefix(file, file.size() - 2);
+  EXPECT_EQ(MatroskaAgent::FindElement(tracks, ByteReader(cut.data(), cut.size()), content),
+            MatroskaAgent::Search::kFailed);
+}
+
 // Every prefix, with more data announced and without, exact and not: the
 // short-data answer or the partial verdict until the agent decides as it
 // does over the whole file.
@@ -171,6 +266,7 @@ TEST_F(ContainerAgentsTest, EveryPrefixGivesTheShortDataOrPartialAnswer) {
       // Atoms before "ftyp" cut in the middle would end the walk unmatched.
       {quick_time_.get(), Ftyp("3gp6")},
       {quick_time_.get(), Atom("mdat", Zeros(16)) + Atom("moov", Atom("cmov", Zeros(8)))},
+      {matroska_.get(), EbmlHeader("matroska") + Segment(Track(0xE1))},
   };
   for (const Row& row : rows) {
     const AgentRun whole = RunData(row.agent, row.file);
@@ -181,7 +277,9 @@ TEST_F(ContainerAgentsTest, EveryPrefixGivesTheShortDataOrPartialAnswer) {
         const bool short_answer = run == Code(mode.more ? kShort : kNo);
         // A first "mdat" beyond the data is a movie's data, before its index.
         const bool movie_data = run == Ok(kQuickTime, 33, kPartialOk);
-        EXPECT_TRUE(run == whole || short_answer || movie_data)
+        // A Matroska file before its tracks is taken for video.
+        const bool before_tracks = !mode.exact && run == Ok(kMatroskaVideo, 66, kPartialOk);
+        EXPECT_TRUE(run == whole || short_answer || movie_data || before_tracks)
             << "prefix " << n << ", more " << int(mode.more) << ", exact " << int(mode.exact) << ": "
             << ::testing::PrintToString(run);
       }
@@ -218,11 +316,15 @@ const ToolFile kToolFiles[] = {
     {"a.f4v", FF AV "-c:v libx264 -c:a aac -f f4v %s", kF4v},
     {"a.mov", FF AV "-c:v mpeg4 -c:a aac %s", kQuickTime},
     {"mqt.mov", FF AV "-c:v mpeg4 -c:a aac -brand 'mqt ' %s", kQuickTime},
+    {"video.mkv", FF AV "-c:v mpeg4 -c:a libvorbis %s", kMatroskaVideo},
+    {"audio.mkv", FF TONE "-c:a libvorbis %s", kMatroskaAudio},
 };
 
 TEST_F(ContainerAgentsTest, AgentsAndTheRootRecognizeFfmpegFiles) {
   if (!testing::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
-  auto recognizer = testing::ShippedIoRecognizer(services_.locator(), root_);
+  // Exact mode: in the other the signature agent serves some of these
+  // formats from their first bytes alone.
+  auto recognizer = testing::ShippedIoRecognizer(services_.locator(), root_, true);
   ASSERT_TRUE(recognizer);
   for (const ToolFile& tool_file : kToolFiles) {
     const Bytes file = testing::MakeToolFile(dir_, tool_file.name, tool_file.command);
@@ -234,9 +336,20 @@ TEST_F(ContainerAgentsTest, AgentsAndTheRootRecognizeFfmpegFiles) {
     // The agent itself over the bytes it asks for; the root may have chosen
     // a cheaper agent for the format (the signature agent's "ftyp3g").
     IFormatAgent* agent = tool_file.format == kRealAudio || tool_file.format == kRealVideo ? real_.get()
-                                                                                          : quick_time_.get();
-    EXPECT_EQ(RunData(agent, Prefix(file, 4096)), Ok(tool_file.format, 100)) << tool_file.name;
+                          : tool_file.format == kMatroskaAudio || tool_file.format == kMatroskaVideo
+                              ? matroska_.get()
+                              : quick_time_.get();
+    EXPECT_EQ(RunData(agent, Prefix(file, 8192)), Ok(tool_file.format, 100)) << tool_file.name;
   }
+}
+
+// WebM's DocType is "webm": not Matroska to the agent, whatever the root
+// then makes of it.
+TEST_F(ContainerAgentsTest, WebmIsNotMatroska) {
+  if (!testing::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const Bytes file = testing::MakeToolFile(dir_, "a.webm", FF AV "-c:v libvpx -c:a libvorbis %s");
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(RunData(matroska_.get(), Prefix(file, 8192)), Code(kNo));
 }
 
 }  // namespace

@@ -151,12 +151,13 @@ inline std::vector<std::uint8_t> MakeToolFile(const ScratchDir& dir, const char*
 // An IO recognizer of every format over the root of the shipped agents,
 // which `root` keeps.
 inline InterfacePtr<IIORecognizer> ShippedIoRecognizer(IServiceLocator* locator,
-                                                       InterfacePtr<FormatRecognizer>& root) {
+                                                       InterfacePtr<FormatRecognizer>& root,
+                                                       bool exact = false) {
   FormatRecognizer* made = nullptr;
   EXPECT_EQ(CreateObject(locator, &made, AgentCreatorTable()), 0);
   root = InterfacePtr<FormatRecognizer>::Adopt(made);
   InterfacePtr<IIORecognizer> recognizer;
-  RecognizerParams params{{kFormatAll}, 0};
+  RecognizerParams params{{kFormatAll}, static_cast<std::uint8_t>(exact)};
   if (root) {
     EXPECT_EQ(root->CreateIORecognizer(&params, recognizer.Out()), 0);
   }
