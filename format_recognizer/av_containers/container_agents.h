@@ -52,4 +52,25 @@ class MatroskaAgent final : public media::MediaAgent<MatroskaAgent> {
   static bool ReadVarInt(ByteReader& reader, std::uint64_t& value) noexcept;
 };
 
+class AsfAgent final : public media::MediaAgent<AsfAgent, IIOFormatAgent> {
+ public:
+  using MediaAgent::MediaAgent;
+  using MediaAgent::Recognize;
+  static std::span<const FormatDescriptor> Descriptors() noexcept;
+  result_t Judge(ByteReader data, const media::Reporter& reporter) noexcept;
+  // Reads the header object, at most kIoLimit bytes in one buffer, and
+  // judges it as data.
+  result_t Recognize(IIO* io, const AgentParams* params, IAgentVerdict** verdict) noexcept override;
+
+  // Walks the header objects of `range` for a video or an audio stream;
+  // `format` is set to what was found (a video stream ends the walk). 0
+  // when a format was set, else 0x8000004a, or 0x80000044 when an object
+  // runs past the range. `depth` counts the header extensions around the
+  // range; those deeper than kMaxDepth are not walked.
+  static result_t WalkObjects(const ByteReader& range, std::uint32_t& format, int depth = 0) noexcept;
+
+  static constexpr std::uint32_t kIoLimit = 0x100000;
+  static constexpr int kMaxDepth = 32;
+};
+
 }  // namespace zun::format_recognizer

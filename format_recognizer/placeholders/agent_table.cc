@@ -50,10 +50,6 @@ constexpr FormatDescriptor kZipContainerFormats[] = {
     {0xEF0C6F68, 0, 4, 0xC800, 50, 100, 0}, {0x76053ED2, 0, 4, 0xC800, 50, 100, 0},
     {0x1B2AAC38, 0, 4, 0xC800, 50, 100, 0},
 };
-constexpr FormatDescriptor kAsfFormats[] = {
-    {0x1A8D5446, 0, 16, W, 50, 100, 0},
-    {0x7C2B193B, 0, 16, W, 50, 100, 0},
-};
 constexpr FormatDescriptor kCompoundFileFormats[] = {
     {0xBCB116DA, 0, 8, W, 50, 100, 0}, {0x7556BAE4, 0, 8, W, 50, 100, 0},
     {0xF6853F23, 0, 8, W, 50, 100, 0}, {0x56F0A357, 0, 8, W, 50, 100, 0},
@@ -77,7 +73,6 @@ using ExecutableAgent = PlaceholderIoAgent<kExecutableFormats>;
 using RtmpAgent = PlaceholderAgent<kRtmpFormats>;
 using TextAgent = PlaceholderAgent<kTextFormats>;
 using ZipContainerAgent = PlaceholderAgent<kZipContainerFormats>;
-using AsfAgent = PlaceholderIoAgent<kAsfFormats>;
 using CompoundFileAgent = PlaceholderIoAgent<kCompoundFileFormats>;
 using DiscImageAgent = PlaceholderIoAgent<kDiscImageFormats>;
 using ScriptSyntaxAgent2 = PlaceholderAgent<kScriptSyntax2Formats>;

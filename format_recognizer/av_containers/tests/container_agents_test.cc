@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "filesystem_services/source/file_signature_verifier/testing/test_stream.h"
+#include "filesystem_services/source/packed_io/read_only_memory_io.h"
 #include "format_recognizer/av_containers/container_agents.h"
 #include "format_recognizer/media/tests/agent_runner.h"
 
@@ -39,6 +41,9 @@ constexpr std::uint32_t kQuickTime = 0xE857E01B;
 constexpr std::uint32_t kMatroskaVideo = 0x8C3B251F;
 constexpr std::uint32_t kMatroskaAudio = 0x3BC0981B;
 
+constexpr std::uint32_t kAsfVideo = 0x1A8D5446;
+constexpr std::uint32_t kAsfAudio = 0x7C2B193B;
+
 constexpr result_t kNo = results::kNotMatched;
 constexpr result_t kShort = results::kBufferTooSmall;
 constexpr RunMode kMore{1, 0};
@@ -64,7 +69,8 @@ class ContainerAgentsTest : public ::testing::Test {
   }
   void TearDown() override {
     root_ = nullptr;
-    real_ = quick_time_ = matroska_ = nullptr;
+    asf_io_ = nullptr;
+    real_ = quick_time_ = matroska_ = asf_ = nullptr;
     services_.Close();
     EXPECT_EQ(services_.references(), 0u);
     EXPECT_EQ(services_.live_blocks(), 0);
@@ -72,7 +78,14 @@ class ContainerAgentsTest : public ::testing::Test {
 
   testing::RecognizerServices services_;
   InterfacePtr<IFormatAgent> real_ = Make<RealMediaAgent>(), quick_time_ = Make<QuickTimeAgent>(),
-                             matroska_ = Make<MatroskaAgent>();
+                             matroska_ = Make<MatroskaAgent>(), asf_ = Make<AsfAgent>();
+  InterfacePtr<IIOFormatAgent> asf_io_;
+  AgentRun AsfOverIo(IIO* io, RunMode mode = {}) {
+    if (!asf_io_) {
+      EXPECT_EQ(asf_->QueryInterface(IIOFormatAgent::kIid, asf_io_.OutVoid()), 0);
+    }
+    return testing::RunIo(asf_io_.get(), asf_.get(), io, mode);
+  }
   InterfacePtr<FormatRecognizer> root_;
   testing::ScratchDir dir_;
 };
@@ -254,6 +267,133 @@ TEST_F(ContainerAgentsTest, MatroskaVarIntsAndPaths) {
             MatroskaAgent::Search::kFailed);
 }
 
+// --- ASF -------------------------------------------------------------------------
+
+// GUIDs as they lie in a file.
+Bytes Guid(std::uint32_t a, std::uint16_t b, std::uint16_t c, std::uint64_t d) {
+  return Le32(a) + Le16(b) + Le16(c) + Be32(std::uint32_t(d >> 32)) + Be32(std::uint32_t(d));
+}
+const Bytes kHeaderGuid = Guid(0x75B22630, 0x668E, 0x11CF, 0xA6D900AA0062CE6C);
+const Bytes kStreamGuid = Guid(0xB7DC0791, 0xA9B7, 0x11CF, 0x8EE600C00C205365);
+const Bytes kVideoGuid = Guid(0xBC19EFC0, 0x5B4D, 0x11CF, 0xA8FD00805F5C442B);
+const Bytes kAudioGuid = Guid(0xF8699E40, 0x5B4D, 0x11CF, 0xA8FD00805F5C442B);
+const Bytes kExtensionGuid = Guid(0x5FBF03B5, 0xA92E, 0x11CF, 0x8EE300C00C205365);
+const Bytes kCodecGuid = Guid(0x86D15240, 0x311D, 0x11D0, 0xA3A400A0C90348F6);
+const Bytes kExtendedGuid = Guid(0x14E6A5CB, 0xC672, 0x4332, 0x8399A96952065B5A);
+const Bytes kOtherGuid = Guid(0x8CABDCA1, 0xA947, 0x11CF, 0x8EE400C00C205365);  // file properties
+
+Bytes AsfObject(const Bytes& guid, const Bytes& body) {
+  const std::uint64_t size = 24 + body.size();
+  return guid + Le32(std::uint32_t(size)) + Le32(std::uint32_t(size >> 32)) + body;
+}
+Bytes AsfStream(const Bytes& type) { return AsfObject(kStreamGuid, type + Zeros(16 + 8 + 4 + 4 + 2 + 4)); }
+Bytes AsfExtension(const Bytes& nested) {
+  return AsfObject(kExtensionGuid, Zeros(16 + 2) + Le32(std::uint32_t(nested.size())) + nested);
+}
+Bytes AsfCodecs(std::vector<std::uint16_t> types) {
+  Bytes entries;
+  for (std::uint16_t type : types) entries = entries + Le16(type) + Le16(2) + Text("n\0a\0") + Le16(0) + Le16(3) + Zeros(3);
+  return AsfObject(kCodecGuid, Zeros(16) + Le32(std::uint32_t(types.size())) + entries);
+}
+Bytes AsfExtended(const Bytes& embedded) {
+  // 56 fixed bytes after the object header, one stream name, one payload
+  // extension system with 2 bytes of information.
+  return AsfObject(kExtendedGuid, Zeros(56) + Le16(1) + Le16(1) + Le16(0) + Le16(4) + Text("name") + Zeros(16) +
+                                       Le16(0) + Le32(2) + Zeros(2) + embedded);
+}
+Bytes Asf(const Bytes& objects, std::uint32_t extra_size = 0) {
+  const std::uint32_t size = std::uint32_t(30 + objects.size()) + extra_size;
+  return kHeaderGuid + Le32(size) + Le32(0) + Le32(3) + Bytes{1, 2} + objects;
+}
+
+TEST_F(ContainerAgentsTest, AsfHeaderObjects) {
+  const Bytes other = AsfObject(kOtherGuid, Zeros(80));
+  struct Row {
+    const char* name;
+    Bytes data;
+    RunMode mode;
+    AgentRun expected;
+  } rows[] = {
+      {"video stream", Asf(other + AsfStream(kAudioGuid) + AsfStream(kVideoGuid)), {}, Ok(kAsfVideo, 100)},
+      {"audio stream", Asf(other + AsfStream(kAudioGuid)), {}, Ok(kAsfAudio, 100)},
+      {"audio, header cut, more", Prefix(Asf(AsfStream(kAudioGuid) + other), 30 + 78 + 50), kMore,
+       Ok(kAsfAudio, 70, kPartialOk)},
+      {"audio, header cut", Prefix(Asf(AsfStream(kAudioGuid) + other), 30 + 78 + 50), {}, Ok(kAsfAudio, 70)},
+      {"video, header cut", Prefix(Asf(AsfStream(kVideoGuid) + other), 30 + 78 + 50), kMore, Ok(kAsfVideo, 100)},
+      {"nothing yet", Prefix(Asf(other + AsfStream(kAudioGuid)), 60), kMore, Code(kShort)},
+      {"no streams", Asf(other), kMore, Code(kNo)},
+      {"codec list, video", Asf(AsfCodecs({2, 1})), {}, Ok(kAsfVideo, 100)},
+      {"codec list, audio", Asf(AsfCodecs({2})), {}, Ok(kAsfAudio, 100)},
+      {"codec entry cut", Asf(Prefix(AsfCodecs({2}), 44 + 5)), {}, Code(kNo)},
+      {"inside a header extension", Asf(AsfExtension(other + AsfStream(kVideoGuid))), {}, Ok(kAsfVideo, 100)},
+      {"inside extended stream properties", Asf(AsfExtension(AsfExtended(AsfStream(kAudioGuid)))), {},
+       Ok(kAsfAudio, 100)},
+      {"extended stream properties alone", Asf(AsfExtended({})), {}, Code(kNo)},
+      {"object size below 24", Asf(kOtherGuid + Le32(10) + Le32(0) + Zeros(40) + AsfStream(kAudioGuid)), {}, Code(kNo)},
+      {"23 bytes", Prefix(Asf(other), 23), {}, Code(kShort)},
+      {"29 bytes", Prefix(Asf(other), 29), {}, Code(kShort)},
+      {"not ASF", Zeros(40), {}, Code(kNo)},
+  };
+  for (const Row& row : rows) EXPECT_EQ(RunData(asf_.get(), row.data, row.mode), row.expected) << row.name;
+  EXPECT_EQ(RunData(asf_.get(), Asf(AsfStream(kAudioGuid)), {}, {kAsfVideo}), Code(kNo));
+}
+
+// Header extensions nest 32 deep at most; the stream inside a 33rd is not
+// looked at.
+TEST_F(ContainerAgentsTest, AsfHeaderExtensionsNestToTheBound) {
+  auto nested = [](int levels) {
+    Bytes inner = AsfStream(kVideoGuid);
+    for (int i = 0; i < levels; ++i) inner = AsfExtension(inner);
+    return Asf(inner);
+  };
+  EXPECT_EQ(RunData(asf_.get(), nested(AsfAgent::kMaxDepth)), Ok(kAsfVideo, 100));
+  EXPECT_EQ(RunData(asf_.get(), nested(AsfAgent::kMaxDepth + 1)), Code(kNo));
+  // Nesting as deep as the data allows is walked no deeper.
+  auto deep = testing::MakeMemoryIo(nested(20000));
+  EXPECT_EQ(AsfOverIo(deep.get()), Code(kNo));
+}
+
+TEST_F(ContainerAgentsTest, AsfIoModeAgreesWithDataMode) {
+  const Bytes other = AsfObject(kOtherGuid, Zeros(80));
+  const Bytes files[] = {
+      Asf(other + AsfStream(kAudioGuid) + AsfStream(kVideoGuid)) + Zeros(100),
+      Asf(AsfExtension(AsfExtended(AsfStream(kAudioGuid)))),
+      Asf(AsfCodecs({2})),
+      Asf(other),
+  };
+  for (const Bytes& file : files) {
+    const AgentRun data = RunData(asf_.get(), file);
+    auto memory = testing::MakeMemoryIo(file);
+    EXPECT_EQ(AsfOverIo(memory.get()), data);
+    auto stream = InterfacePtr<zun::testing::TestStream>::Adopt(new zun::testing::TestStream(file));
+    stream->ShortReads(7, 5);
+    stream->fail_at_end = true;
+    EXPECT_EQ(AsfOverIo(stream.get()), data);
+    InterfacePtr<IIO> packed;
+    ASSERT_EQ(filesystem_services::ReadOnlyMemoryIo::Create(services_.locator(), file, packed.Out()), 0);
+    EXPECT_EQ(AsfOverIo(packed.get()), data);
+  }
+  // A header larger than the file, and a header of no objects.
+  auto longer = testing::MakeMemoryIo(Asf(AsfStream(kAudioGuid), 100));
+  EXPECT_EQ(AsfOverIo(longer.get()), Code(kNo));
+  auto empty = testing::MakeMemoryIo(Asf({}));
+  EXPECT_EQ(AsfOverIo(empty.get()), Code(kNo));
+  auto size_fails = InterfacePtr<zun::testing::TestStream>::Adopt(new zun::testing::TestStream(files[0]));
+  size_fails->fail_size = true;
+  EXPECT_EQ(AsfOverIo(size_fails.get()), Code(kNo));
+  auto short_file = testing::MakeMemoryIo(Prefix(files[0], 23));
+  EXPECT_EQ(AsfOverIo(short_file.get()), Code(kNo));
+}
+
+// A header of 3 MiB is read up to its first mebibyte, in one buffer.
+TEST_F(ContainerAgentsTest, AsfIoReadsAtMostAMebibyte) {
+  const Bytes padding = AsfObject(kOtherGuid, Zeros(3 << 20));
+  const Bytes file = Asf(AsfStream(kAudioGuid) + padding);
+  auto stream = InterfacePtr<zun::testing::TestStream>::Adopt(new zun::testing::TestStream(file));
+  EXPECT_EQ(AsfOverIo(stream.get(), kMore), Ok(kAsfAudio, 70, kPartialOk));
+  EXPECT_EQ(stream->position(), AsfAgent::kIoLimit);
+}
+
 // Every prefix, with more data announced and without, exact and not: the
 // short-data answer or the partial verdict until the agent decides as it
 // does over the whole file.
@@ -267,6 +407,7 @@ TEST_F(ContainerAgentsTest, EveryPrefixGivesTheShortDataOrPartialAnswer) {
       {quick_time_.get(), Ftyp("3gp6")},
       {quick_time_.get(), Atom("mdat", Zeros(16)) + Atom("moov", Atom("cmov", Zeros(8)))},
       {matroska_.get(), EbmlHeader("matroska") + Segment(Track(0xE1))},
+      {asf_.get(), Asf(AsfExtension(AsfExtended(AsfStream(kAudioGuid))) + AsfObject(kOtherGuid, Zeros(8)))},
   };
   for (const Row& row : rows) {
     const AgentRun whole = RunData(row.agent, row.file);
@@ -279,7 +420,11 @@ TEST_F(ContainerAgentsTest, EveryPrefixGivesTheShortDataOrPartialAnswer) {
         const bool movie_data = run == Ok(kQuickTime, 33, kPartialOk);
         // A Matroska file before its tracks is taken for video.
         const bool before_tracks = !mode.exact && run == Ok(kMatroskaVideo, 66, kPartialOk);
-        EXPECT_TRUE(run == whole || short_answer || movie_data || before_tracks)
+        // An ASF header cut after its audio stream: 70, partial while more comes.
+        const bool asf_cut = run == Ok(kAsfAudio, 70, mode.more ? kPartialOk : 0);
+        // Below 30 bytes ASF needs more whatever was announced.
+        const bool asf_short = row.agent == asf_.get() && n < 30 && run == Code(kShort);
+        EXPECT_TRUE(run == whole || short_answer || movie_data || before_tracks || asf_cut || asf_short)
             << "prefix " << n << ", more " << int(mode.more) << ", exact " << int(mode.exact) << ": "
             << ::testing::PrintToString(run);
       }
@@ -318,6 +463,8 @@ const ToolFile kToolFiles[] = {
     {"mqt.mov", FF AV "-c:v mpeg4 -c:a aac -brand 'mqt ' %s", kQuickTime},
     {"video.mkv", FF AV "-c:v mpeg4 -c:a libvorbis %s", kMatroskaVideo},
     {"audio.mkv", FF TONE "-c:a libvorbis %s", kMatroskaAudio},
+    {"video.asf", FF AV "-c:v wmv2 -c:a wmav2 %s", kAsfVideo},
+    {"audio.asf", FF TONE "-c:a wmav2 %s", kAsfAudio},
 };
 
 TEST_F(ContainerAgentsTest, AgentsAndTheRootRecognizeFfmpegFiles) {
@@ -338,7 +485,8 @@ TEST_F(ContainerAgentsTest, AgentsAndTheRootRecognizeFfmpegFiles) {
     IFormatAgent* agent = tool_file.format == kRealAudio || tool_file.format == kRealVideo ? real_.get()
                           : tool_file.format == kMatroskaAudio || tool_file.format == kMatroskaVideo
                               ? matroska_.get()
-                              : quick_time_.get();
+                          : tool_file.format == kAsfAudio || tool_file.format == kAsfVideo ? asf_.get()
+                                                                                          : quick_time_.get();
     EXPECT_EQ(RunData(agent, Prefix(file, 8192)), Ok(tool_file.format, 100)) << tool_file.name;
   }
 }
