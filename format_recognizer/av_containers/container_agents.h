@@ -73,4 +73,22 @@ class AsfAgent final : public media::MediaAgent<AsfAgent, IIOFormatAgent> {
   static constexpr int kMaxDepth = 32;
 };
 
+class RtmpAgent final : public media::MediaAgent<RtmpAgent> {
+ public:
+  using MediaAgent::MediaAgent;
+  static std::span<const FormatDescriptor> Descriptors() noexcept;
+  result_t Judge(ByteReader data, const media::Reporter& reporter) noexcept;
+
+  // Reads the AMF0 values of a command message until both flags are set or
+  // the message ends; false for a value that does not fit, an unknown type
+  // marker, or objects and arrays nested deeper than kMaxDepth. A top-level
+  // string "onStatus" sets `saw_on_status`; a string at the top level or in
+  // an object that begins with "NetStream.Play." sets `saw_play_status`.
+  static bool ScanCommand(ByteReader message, bool& saw_on_status, bool& saw_play_status) noexcept;
+
+  static constexpr int kMaxDepth = 32;
+  // Past this many bytes a stream gets no more data.
+  static constexpr std::size_t kBytesWanted = 4096;
+};
+
 }  // namespace zun::format_recognizer

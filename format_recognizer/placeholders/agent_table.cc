@@ -28,7 +28,6 @@ constexpr FormatDescriptor kExecutableFormats[] = {
     {0x71C08127, 0, 2, W, 50, 100, 0},    {0x42A68202, 0, 2, W, 50, 100, 0},
     {0xD5E87558, 0, 2, W, 50, 100, 0},
 };
-constexpr FormatDescriptor kRtmpFormats[] = {{0xF2A978D7, 0, 32, 4096, 50, 75, 0}};
 constexpr FormatDescriptor kTextFormats[] = {
     {0xedc681b2, 0, 4, 4096, 100, 75, 0}, {0xf9558ca0, 0, 4, 4096, 100, 75, 0},
     {0x3b516e84, 0, 4, 4096, 100, 75, 0}, {0xbe515c02, 0, 4, 4096, 100, 75, 0},
@@ -70,7 +69,6 @@ using OfficeContainerAgent = PlaceholderIoAgent<kOfficeContainerFormats>;
 using ScriptSyntaxAgent = PlaceholderAgent<kScriptSyntaxFormats>;
 using CafeBabeAgent = PlaceholderAgent<kCafeBabeFormats>;
 using ExecutableAgent = PlaceholderIoAgent<kExecutableFormats>;
-using RtmpAgent = PlaceholderAgent<kRtmpFormats>;
 using TextAgent = PlaceholderAgent<kTextFormats>;
 using ZipContainerAgent = PlaceholderAgent<kZipContainerFormats>;
 using CompoundFileAgent = PlaceholderIoAgent<kCompoundFileFormats>;

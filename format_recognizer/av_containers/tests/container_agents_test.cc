@@ -44,6 +44,8 @@ constexpr std::uint32_t kMatroskaAudio = 0x3BC0981B;
 constexpr std::uint32_t kAsfVideo = 0x1A8D5446;
 constexpr std::uint32_t kAsfAudio = 0x7C2B193B;
 
+constexpr std::uint32_t kRtmp = 0xF2A978D7;
+
 constexpr result_t kNo = results::kNotMatched;
 constexpr result_t kShort = results::kBufferTooSmall;
 constexpr RunMode kMore{1, 0};
@@ -70,7 +72,7 @@ class ContainerAgentsTest : public ::testing::Test {
   void TearDown() override {
     root_ = nullptr;
     asf_io_ = nullptr;
-    real_ = quick_time_ = matroska_ = asf_ = nullptr;
+    real_ = quick_time_ = matroska_ = asf_ = rtmp_ = nullptr;
     services_.Close();
     EXPECT_EQ(services_.references(), 0u);
     EXPECT_EQ(services_.live_blocks(), 0);
@@ -78,7 +80,8 @@ class ContainerAgentsTest : public ::testing::Test {
 
   testing::RecognizerServices services_;
   InterfacePtr<IFormatAgent> real_ = Make<RealMediaAgent>(), quick_time_ = Make<QuickTimeAgent>(),
-                             matroska_ = Make<MatroskaAgent>(), asf_ = Make<AsfAgent>();
+                             matroska_ = Make<MatroskaAgent>(), asf_ = Make<AsfAgent>(),
+                             rtmp_ = Make<RtmpAgent>();
   InterfacePtr<IIOFormatAgent> asf_io_;
   AgentRun AsfOverIo(IIO* io, RunMode mode = {}) {
     if (!asf_io_) {
@@ -394,6 +397,95 @@ TEST_F(ContainerAgentsTest, AsfIoReadsAtMostAMebibyte) {
   EXPECT_EQ(stream->position(), AsfAgent::kIoLimit);
 }
 
+// --- RTMP ------------------------------------------------------------------------
+
+Bytes Be24(std::uint32_t v) { return {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
+// A message in one chunk of format 0 on chunk stream `stream`.
+Bytes RtmpMessage(std::uint8_t type, const Bytes& body, std::uint8_t stream = 3) {
+  return Bytes{stream} + Be24(0) + Be24(std::uint32_t(body.size())) + Bytes{type} + Le32(0) + body;
+}
+Bytes Amf(std::string_view text) { return Bytes{2} + Be16(std::uint32_t(text.size())) + Text(text); }
+Bytes AmfNumber() { return Bytes{0} + Zeros(8); }
+Bytes AmfKey(std::string_view key) { return Be16(std::uint32_t(key.size())) + Text(key); }
+Bytes AmfObject(const Bytes& properties) { return Bytes{3} + properties + Bytes{0, 0, 9}; }
+// onStatus with an information object; `levels` objects deep in all.
+Bytes OnStatus(std::string_view code, int levels = 1) {
+  Bytes deep = AmfObject(AmfKey("x") + AmfNumber());
+  for (int i = 2; i < levels; ++i) deep = AmfObject(AmfKey("x") + deep);
+  Bytes info = AmfKey("level") + Amf("status") + AmfKey("code") + Amf(code);
+  if (levels > 1) info = info + AmfKey("deep") + deep;
+  return Amf("onStatus") + AmfNumber() + Bytes{5} + AmfObject(info);
+}
+// What a server sends first: chunk size, window, peer bandwidth, stream begin.
+Bytes RtmpControl() {
+  return RtmpMessage(1, Be32(4096), 2) + RtmpMessage(5, Be32(5000000), 2) +
+         RtmpMessage(6, Be32(5000000) + Bytes{2}, 2) + RtmpMessage(4, Be16(0) + Be32(1), 2);
+}
+
+TEST_F(ContainerAgentsTest, RtmpMessagesAndOnStatus) {
+  const Bytes play = RtmpControl() + RtmpMessage(20, OnStatus("NetStream.Play.Start"));
+  Bytes format3 = play;
+  format3[0] = 0xC2;
+  struct Row {
+    const char* name;
+    Bytes data;
+    RunMode mode;
+    AgentRun expected;
+  } rows[] = {
+      {"play start", play, {}, Ok(kRtmp, 100)},
+      {"stream not found", RtmpControl() + RtmpMessage(20, OnStatus("NetStream.Play.StreamNotFound")), {}, Ok(kRtmp, 100)},
+      {"32 levels", RtmpControl() + RtmpMessage(20, OnStatus("NetStream.Play.Start", 32)), {}, Ok(kRtmp, 100)},
+      {"33 levels, more", RtmpControl() + RtmpMessage(20, OnStatus("NetStream.Play.Start", 33)), kMore, Code(kShort)},
+      {"33 levels", RtmpControl() + RtmpMessage(20, OnStatus("NetStream.Play.Start", 33)), {}, Code(kNo)},
+      {"first chunk of format 3", format3, kMore, Code(kNo)},
+      {"no play code", RtmpControl() + RtmpMessage(20, OnStatus("NetStream.Publish.Start")), kMore, Code(kShort)},
+      {"code too short", RtmpControl() + RtmpMessage(20, OnStatus("NetStream.Play.")), {}, Code(kNo)},
+      {"code in an array", RtmpControl() + RtmpMessage(20, Amf("onStatus") + Bytes{10} + Be32(1) + Amf("NetStream.Play.Start")),
+       kMore, Code(kShort)},
+      {"code before, status after", RtmpControl() + RtmpMessage(20, Amf("NetStream.Play.Reset")) +
+                                        RtmpMessage(20, Amf("onStatus")), {}, Ok(kRtmp, 100)},
+      {"chunk size of 3 bytes", RtmpMessage(1, Be24(4096)) + play, {}, Code(kNo)},
+      {"message type 0", RtmpMessage(0, Zeros(4)) + play, {}, Code(kNo)},
+      {"unknown AMF0 marker", RtmpControl() + RtmpMessage(20, Bytes{4} + OnStatus("NetStream.Play.Start")), kMore, Code(kShort)},
+      {"message cut", Prefix(play, play.size() - 1), kMore, Code(kShort)},
+      {"31 bytes", Prefix(play, 31), kMore, Code(kShort)},
+  };
+  for (const Row& row : rows) EXPECT_EQ(RunData(rtmp_.get(), row.data, row.mode), row.expected) << row.name;
+  EXPECT_EQ(RunData(rtmp_.get(), play, {}, {0x12345678}), Code(kNo));
+  // Once 4096 bytes came, more data is not asked for.
+  const Bytes long_stream = RtmpControl() + RtmpMessage(9, Zeros(5000));
+  EXPECT_EQ(RunData(rtmp_.get(), Prefix(long_stream, 4096), kMore), Code(kNo));
+  EXPECT_EQ(RunData(rtmp_.get(), Prefix(long_stream, 4095), kMore), Code(kShort));
+}
+
+TEST_F(ContainerAgentsTest, RtmpScanCommandFlags) {
+  struct Row {
+    Bytes message;
+    bool ok, on_status, play_status;
+  } rows[] = {
+      {OnStatus("NetStream.Play.Start"), true, true, true},
+      {Amf("onStatus"), true, true, false},
+      {AmfObject(AmfKey("a") + Amf("onStatus")), true, false, false},
+      {AmfObject(AmfKey("a") + AmfObject(AmfKey("b") + Amf("NetStream.Play.Stop"))), true, false, true},
+      {Bytes{8} + Be32(1) + AmfKey("c") + Amf("NetStream.Play.Stop"), true, false, false},
+      {Bytes{16} + Be16(1) + Text("T") + AmfKey("c") + Amf("NetStream.Play.Stop") + Bytes{0, 0, 9}, true, false, true},
+      {Bytes{11} + Zeros(10) + Bytes{12} + Be32(2) + Zeros(2) + Bytes{15} + Be32(0) + Bytes{7, 0, 1, 6, 13},
+       true, false, false},
+      {Bytes{2, 0, 9} + Text("onSta"), false, false, false},
+      {Bytes{14}, false, false, false},
+      {Bytes{17}, false, false, false},
+      {Bytes{3, 0, 1, 'a'}, false, false, false},  // a property without its value
+  };
+  for (const Row& row : rows) {
+    bool on_status = false, play_status = false;
+    EXPECT_EQ(RtmpAgent::ScanCommand(ByteReader(row.message.data(), row.message.size()), on_status, play_status),
+              row.ok)
+        << row.message.size();
+    EXPECT_EQ(on_status, row.on_status) << row.message.size();
+    EXPECT_EQ(play_status, row.play_status) << row.message.size();
+  }
+}
+
 // Every prefix, with more data announced and without, exact and not: the
 // short-data answer or the partial verdict until the agent decides as it
 // does over the whole file.
@@ -408,6 +500,7 @@ TEST_F(ContainerAgentsTest, EveryPrefixGivesTheShortDataOrPartialAnswer) {
       {quick_time_.get(), Atom("mdat", Zeros(16)) + Atom("moov", Atom("cmov", Zeros(8)))},
       {matroska_.get(), EbmlHeader("matroska") + Segment(Track(0xE1))},
       {asf_.get(), Asf(AsfExtension(AsfExtended(AsfStream(kAudioGuid))) + AsfObject(kOtherGuid, Zeros(8)))},
+      {rtmp_.get(), RtmpControl() + RtmpMessage(20, OnStatus("NetStream.Play.Start", 3))},
   };
   for (const Row& row : rows) {
     const AgentRun whole = RunData(row.agent, row.file);
