@@ -458,6 +458,36 @@ TEST_F(ToolFilesTest, AgentsAndTheRootRecognizeToolMadeFiles) {
   }
 }
 
+// The 22-byte JPEG through a stream session of the shipped root in exact
+// mode (in the other the cheaper signature agent answers JPEG at 90): proven
+// in one portion, and in two once its second marker came.
+TEST_F(ToolFilesTest, StreamSessionProvesTheSmallJpeg) {
+  Root();
+  ASSERT_TRUE(root_);
+  RecognizerParams params{{kFormatAll}, 1};
+  InterfacePtr<IStreamRecognizer> recognizer;
+  ASSERT_EQ(root_->CreateStreamRecognizer(&params, recognizer.Out()), 0);
+  RecognitionInfo info;
+
+  InterfacePtr<IStreamRecognitionSession> whole;
+  ASSERT_EQ(recognizer->CreateSession(nullptr, whole.Out()), 0);
+  ConstByteRange all{kSmallJpeg.data(), kSmallJpeg.data() + kSmallJpeg.size()};
+  EXPECT_TRUE(Succeeded(whole->ProcessPortion(&all, &info))) << services_.tracer().Dump();
+  EXPECT_EQ(info.id, kJpeg);
+  EXPECT_EQ(info.certainty, 2);
+
+  InterfacePtr<IStreamRecognitionSession> split;
+  ASSERT_EQ(recognizer->CreateSession(nullptr, split.Out()), 0);
+  ConstByteRange first{kSmallJpeg.data(), kSmallJpeg.data() + 20};
+  info = {};
+  (void)split->ProcessPortion(&first, &info);
+  EXPECT_NE(info.certainty, 2);
+  ConstByteRange rest{kSmallJpeg.data() + 20, kSmallJpeg.data() + kSmallJpeg.size()};
+  EXPECT_TRUE(Succeeded(split->ProcessPortion(&rest, &info)));
+  EXPECT_EQ(info.id, kJpeg);
+  EXPECT_EQ(info.certainty, 2);
+}
+
 // ImageMagick writes JFIF first; a copy whose first segment is Exif is a
 // JPEG as well.
 TEST_F(ToolFilesTest, JpegWithExifFirst) {
