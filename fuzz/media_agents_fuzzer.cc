@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 
+#include "filesystem_services/source/file_signature_verifier/testing/test_stream.h"
 #include "format_recognizer/placeholders/agent_table.h"
 #include "zun/rtl/object.h"
 #include "zun/rtl/testing/test_services.h"
@@ -26,40 +27,6 @@ constexpr std::uint64_t kIoReadLimit = 0x100000 + 18;
 void Require(bool condition) {
   if (!condition) std::abort();
 }
-
-class FuzzIo final : public HeapObject<FuzzIo, IIO> {
- public:
-  FuzzIo(const std::uint8_t* data, std::size_t size, std::uint32_t largest)
-      : data_(data), size_(size), largest_(largest) {}
-  result_t Read(void* buffer, std::uint32_t count, std::uint32_t* done) noexcept override {
-    const std::size_t n = std::min<std::size_t>({count, size_ - position_, largest_});
-    std::memcpy(buffer, data_ + position_, n);
-    position_ += n;
-    read_ += n;
-    *done = static_cast<std::uint32_t>(n);
-    return results::kOk;
-  }
-  result_t Write(const void*, std::uint32_t, std::uint32_t*) noexcept override { return results::kAccessDenied; }
-  result_t Seek(std::uint32_t, std::int64_t, std::uint64_t*) noexcept override { return results::kAccessDenied; }
-  result_t GetPosition(std::uint64_t* position) noexcept override {
-    *position = position_;
-    return results::kOk;
-  }
-  result_t GetSize(std::uint64_t* size) noexcept override {
-    *size = size_;
-    return results::kOk;
-  }
-  result_t SetSize(std::uint64_t) noexcept override { return results::kAccessDenied; }
-  result_t Flush() noexcept override { return results::kOk; }
-  std::uint64_t read() const { return read_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-  std::uint32_t largest_;
-  std::uint64_t read_ = 0;
-};
 
 void Check(result_t code, IAgentVerdict* verdict) {
   const bool recognized = code == results::kOk || code == kPartialOk;
@@ -87,10 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   InterfacePtr<IIOFormatAgent> io_agent;
   if (io_mode && Succeeded(agent->QueryInterface(IIOFormatAgent::kIid, io_agent.OutVoid()))) {
-    auto io = InterfacePtr<FuzzIo>::Adopt(new FuzzIo(data, size, 1 + size % 700));
+    // Reads of 1 to 700 bytes; the stream is never moved back, so its
+    // position is what the agent read.
+    auto io = InterfacePtr<zun::testing::TestStream>::Adopt(
+        new zun::testing::TestStream(std::vector<std::uint8_t>(data, data + size)));
+    io->ShortReads(static_cast<std::uint32_t>(size), 700);
     IAgentVerdict* verdict = nullptr;
     Check(io_agent->Recognize(io.get(), &params, &verdict), verdict);
-    Require(io->read() <= kIoReadLimit);
+    Require(io->position() <= kIoReadLimit);
     return 0;
   }
   for (std::uint8_t mode = 0; mode < 4; ++mode) {
