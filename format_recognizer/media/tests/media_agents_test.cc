@@ -16,6 +16,7 @@
 #include "filesystem_services/source/packed_io/read_only_memory_io.h"
 #include "format_recognizer/media/media_agents.h"
 #include "format_recognizer/media/tests/agent_runner.h"
+#include "tools/media_fixtures/media_fixtures.h"
 #include "zun/rtl/file_io.h"
 
 namespace zun::format_recognizer {
@@ -57,39 +58,17 @@ constexpr RunMode kMoreExact{1, 1};
 const Bytes kSmallJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0,
                           0,    1,    0,    1,    0,    0,    0xFF, 0xD9};
 
-Bytes Riff(std::string_view form, std::string_view first_chunk) {
-  return Text("RIFF") + Le32(100) + Text(form) + Text(first_chunk) + Le32(16) + Zeros(16);
-}
+Bytes Riff(std::string_view form, std::string_view first_chunk) { return tools::RiffFile(form, first_chunk); }
 Bytes Avi() { return Text("RIFF") + Le32(100) + Text("AVI LIST") + Le32(60) + Text("hdrlavih") + Zeros(8); }
 
-// A plain metafile header and records of the sizes given (in 16-bit words).
-struct PlainHeader {
-  std::uint16_t type = 1, words = 9, version = 0x0300;
-  std::uint32_t file_words = 100;
-  std::uint16_t objects = 2;
-  std::uint32_t largest = 20;
-  std::uint16_t parameters = 0;
-};
-Bytes Plain(const PlainHeader& h, std::vector<std::uint32_t> records = {5, 3}) {
-  Bytes b = Le16(h.type) + Le16(h.words) + Le16(h.version) + Le32(h.file_words) + Le16(h.objects) +
-            Le32(h.largest) + Le16(h.parameters);
-  b = b + Zeros(h.words * 2u > 18 ? h.words * 2u - 18 : 0);
-  for (std::uint32_t words : records) b = b + Le32(words) + Le16(0x0103) + Zeros(words >= 3 ? words * 2 - 6 : 0);
-  return b;
-}
+using PlainHeader = tools::MetafileHeader;
+using EnhancedHeader = tools::EnhancedMetafileHeader;
+Bytes Plain(const PlainHeader& h, std::vector<std::uint32_t> records = {5, 3}) { return tools::PlainMetafile(h, records); }
 Bytes Placeable(std::uint16_t handle, std::uint32_t reserved, const Bytes& plain) {
-  return Le32(0x9AC6CDD7) + Le16(handle) + Zeros(8) + Le16(1440) + Le32(reserved) + Le16(0) + plain;
+  return tools::PlaceableMetafile(handle, reserved, plain);
 }
-struct EnhancedHeader {
-  std::uint32_t type = 1, size = 108, signature = 0x464D4520, file_size = 200, records = 3;
-};
 Bytes Enhanced(const EnhancedHeader& h, std::vector<std::uint32_t> records = {20, 20}) {
-  Bytes b = Le32(h.type) + Le32(h.size) + Zeros(32) + Le32(h.signature) + Le32(0x10000) +
-            Le32(h.file_size) + Le32(h.records) + Zeros(32);
-  // A header record that claims more than a small file holds is left short.
-  b = b + Zeros(h.size > 88 && h.size < 4096 ? h.size - 88 : 0);
-  for (std::uint32_t size : records) b = b + Le32(0x27) + Le32(size) + Zeros(size >= 8 ? size - 8 : 0);
-  return b;
+  return tools::EnhancedMetafile(h, records);
 }
 
 // Zeros, a pack start code, 10 bytes of an MPEG-1 pack header's rest or the
@@ -237,15 +216,15 @@ TEST_F(MediaAgentsTest, MetafileHeaderChecks) {
   } rows[] = {
       {"plain", plain(same), {}, 0},
       {"plain version 0x0100", plain([](PlainHeader& h) { h.version = 0x0100; }), {}, 0},
-      {"plain, longer header", plain([](PlainHeader& h) { h.words = 12; }), {}, 0},
+      {"plain, longer header", plain([](PlainHeader& h) { h.headerWords = 12; }), {}, 0},
       {"type 2", plain([](PlainHeader& h) { h.type = 2; }), {}, kNo},
-      {"header of 8 words", plain([](PlainHeader& h) { h.words = 8; }), {}, kNo},
+      {"header of 8 words", plain([](PlainHeader& h) { h.headerWords = 8; }), {}, kNo},
       {"version 0x0200", plain([](PlainHeader& h) { h.version = 0x0200; }), {}, kNo},
-      {"sizes reach the file size", plain([](PlainHeader& h) { h.file_words = 9 + 20 + 3; }), {}, kNo},
-      {"sizes just below", plain([](PlainHeader& h) { h.file_words = 9 + 20 + 3 + 1; }), {}, 0},
-      {"no objects", plain([](PlainHeader& h) { h.objects = 0; h.file_words = 30; }), {}, 0},
+      {"sizes reach the file size", plain([](PlainHeader& h) { h.fileWords = 9 + 20 + 3; }), {}, kNo},
+      {"sizes just below", plain([](PlainHeader& h) { h.fileWords = 9 + 20 + 3 + 1; }), {}, 0},
+      {"no objects", plain([](PlainHeader& h) { h.objects = 0; h.fileWords = 30; }), {}, 0},
       // 64 bits: 0xFFFFFFFF words of record and a few more must not wrap below the file size.
-      {"wrapping sizes", plain([](PlainHeader& h) { h.largest = 0xFFFFFFFF; h.file_words = 5; }), {}, kNo},
+      {"wrapping sizes", plain([](PlainHeader& h) { h.largestRecordWords = 0xFFFFFFFF; h.fileWords = 5; }), {}, kNo},
       {"parameters", plain([](PlainHeader& h) { h.parameters = 1; }), {}, kNo},
       {"record smaller than its header", plain(same, {2, 3}), {}, kNo},
       {"one record", plain(same, {5}), kMore, kShort},
@@ -261,12 +240,13 @@ TEST_F(MediaAgentsTest, MetafileHeaderChecks) {
       {"enhanced, other signature", enhanced([](EnhancedHeader& h) { h.signature = 0x464D4521; }), {}, kNo},
       {"enhanced header record of 87 bytes", enhanced([](EnhancedHeader& h) { h.size = 87; }), {}, kNo},
       {"enhanced record type 2", enhanced([](EnhancedHeader& h) { h.type = 2; }), {}, kNo},
-      {"enhanced file size of 8 per record", enhanced([](EnhancedHeader& h) { h.file_size = 24; }), {}, kNo},
+      {"enhanced file size of 8 per record", enhanced([](EnhancedHeader& h) { h.fileSize = 24; }), {}, kNo},
       {"enhanced record below 8 bytes", enhanced(same, {7, 20}), {}, kNo},
       {"enhanced header cut", Prefix(enhanced(same), 87), kMore, kShort},
       {"enhanced huge header record", enhanced([](EnhancedHeader& h) { h.size = 0xFFFFFFF0; }, {}), kMore, kShort},
       {"neither", Le32(0x00000002) + Zeros(60), {}, kNo},
-      {"low word 1, high word 0", Le32(0x00000001 + 0) + Zeros(3), kMore, kShort},
+      {"enhanced, 7 bytes", Le32(1) + Zeros(3), kMore, kShort},
+      {"low word 1, high word 0x0009: plain", Plain({}), {}, 0},
   };
   for (const Row& row : rows) {
     const AgentRun run = RunData(metafile_.get(), row.data, row.mode);
