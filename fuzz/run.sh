@@ -6,8 +6,8 @@
 # conversions, the signature reader, the packed container reader, the URL
 # normalizer, the version information loader, the category tree, the
 # compound-file reader, the rtnetlink dump reader, the NetworkManager readers,
-# the format recognizer and the format processors. Exits non-zero on any
-# finding; the crashing input is left
+# the format recognizer, the format processors and the recognizer's media and
+# container agents. Exits non-zero on any finding; the crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
 # build/fuzz/logs/<target>.log.
 #
@@ -27,7 +27,7 @@ if [ -z "$cxx" ]; then
 fi
 cc="$(command -v clang-14 || command -v clang)"
 
-# target | committed seeds (or -) | -max_len
+# target | committed seeds (or -) | -max_len | further options (optional)
 targets=(
   "binary_deserialize_fuzzer|fuzz/corpus/binary|4096"
   "remoting_stub_fuzzer|-|4096"
@@ -43,6 +43,7 @@ targets=(
   "nm_readers_fuzzer|-|4096"
   "recognizer_fuzzer|-|8192"
   "format_processor_fuzzer|-|65536"
+  "media_agents_fuzzer|-|65536|-malloc_limit_mb=64"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(
@@ -90,7 +91,7 @@ for row in "${seed_tools[@]}"; do
 done
 
 fuzz_one() {
-  local target="$1" committed="$2" max_len="$3"
+  local target="$1" committed="$2" max_len="$3" options="${4:-}"
   local corpora=("$build/work/$target" "$build/seeds/$target")
   [ "$committed" = "-" ] || corpora+=("$committed")
   # A target without a seed tool still gets its (empty) seed folder:
@@ -98,7 +99,7 @@ fuzz_one() {
   mkdir -p "$build/work/$target" "$build/seeds/$target" "$build/artifacts/$target"
   "$build/bin/$target" "${corpora[@]}" \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1
+    -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1 $options
 }
 
 declare -A running=()  # pid -> target
@@ -120,9 +121,9 @@ reap() {
 
 slots="$(nproc)"
 for row in "${targets[@]}"; do
-  IFS='|' read -r target committed max_len <<<"$row"
+  IFS='|' read -r target committed max_len options <<<"$row"
   while [ "${#running[@]}" -ge "$slots" ]; do reap; done
-  fuzz_one "$target" "$committed" "$max_len" >"$build/logs/$target.log" 2>&1 &
+  fuzz_one "$target" "$committed" "$max_len" "$options" >"$build/logs/$target.log" 2>&1 &
   running[$!]="$target"
 done
 while [ "${#running[@]}" -gt 0 ]; do reap; done

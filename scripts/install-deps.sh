@@ -21,16 +21,18 @@ packages=(
   libsystemd-dev dbus-daemon python3-dbusmock
   libmagic-dev file imagemagick 7zip flac vorbis-tools groff bzip2
   openjdk-17-jdk-headless
+  ffmpeg pstoedit nginx libnginx-mod-rtmp rtmpdump
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
-# The directory tests start slapd servers of their own on loopback: the
-# package gets no database of its own, and its service is not started by the
-# installation (a policy that refuses it, only while none is in place).
+# The directory tests start slapd servers of their own on loopback, and the
+# RTMP tests nginx servers: slapd gets no database of its own, and neither
+# service is started by the installation (a policy that refuses them, only
+# while none is in place).
 echo "slapd slapd/no_configuration boolean true" | $sudo debconf-set-selections
 policy=/usr/sbin/policy-rc.d
 if [ ! -e "$policy" ]; then
-  printf '#!/bin/sh\n[ "$1" = slapd ] && exit 101\nexit 0\n' | $sudo tee "$policy" >/dev/null
+  printf '#!/bin/sh\ncase "$1" in slapd|nginx) exit 101;; esac\nexit 0\n' | $sudo tee "$policy" >/dev/null
   $sudo chmod 755 "$policy"
   trap '$sudo rm -f "$policy"' EXIT
 fi
