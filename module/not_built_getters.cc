@@ -17,7 +17,6 @@ ZUN_NOT_BUILT(GetSignedCatalogToolsFactory)
 ZUN_NOT_BUILT(GetObjectFactory_FileSignatureVerifier)
 ZUN_NOT_BUILT(FormatRecognizerFactoryGetter)
 ZUN_NOT_BUILT(HttpClientModule::GetObjectFactory)
-ZUN_NOT_BUILT(ProxyModule::GetObjectFactory)
 ZUN_NOT_BUILT(NetworkCategoryModule::GetObjectFactory)
 ZUN_NOT_BUILT(NetworkInfoModule::GetObjectFactory)
 
