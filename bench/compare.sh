@@ -77,6 +77,7 @@ rows=(
   "TLS records through memory, 64 MiB (OpenSSL API)|secure_logic_bench|BM_Records64MiB_Zun/ec:1|BM_Records64MiB_OpenSsl/ec:1|time"
   "URL normalize, technical, per URL (uriparser parse+normalize+text)|url_normalizer_bench|BM_UrlNormalizeTechnical|BM_UriparserNormalize|time"
   "URL normalize, user-friendly, per URL (uriparser)|url_normalizer_bench|BM_UrlNormalizeUserFriendly|BM_UriparserNormalize|time"
+  "PAC FindProxyForURL, 200-line script, 1,000 URLs (libpacparser)|pac_bench|BM_PacScript|BM_Pacparser|time"
   "key/value Add, 100,000 records (raw sqlite3)|kv_bench|BM_Kv_Add/iterations:100000|BM_Raw_Add/iterations:100000|time"
   "key/value Add, 100,000 records (LMDB)|kv_bench|BM_Kv_Add/iterations:100000|BM_Lmdb_Add/iterations:100000|time"
   "key/value GetByKey of 100,000 (raw sqlite3)|kv_bench|BM_Kv_GetByKey|BM_Raw_GetByKey|time"

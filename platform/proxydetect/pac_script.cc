@@ -269,9 +269,18 @@ constexpr char kPacFunctions[] = R"js((function (g) {
     return ((a & m) >>> 0) === ((p & m) >>> 0);
   });
   define('dnsDomainLevels', function (host) { return String(host).split('.').length - 1; });
+  // Scripts test the same few patterns for every URL: their expressions are
+  // kept (a bounded number of them).
+  var patterns = Object.create(null), patternCount = 0;
   define('shExpMatch', function (str, shexp) {
-    var re = String(shexp).replace(/[.+^${}()|[\]\\]/g, '\\$&').replace(/\*/g, '.*').replace(/\?/g, '.');
-    return new RegExp('^' + re + '$').test(String(str));
+    shexp = String(shexp);
+    var re = patterns[shexp];
+    if (!re) {
+      re = new RegExp('^' + shexp.replace(/[.+^${}()|[\]\\]/g, '\\$&').replace(/\*/g, '.*')
+                                  .replace(/\?/g, '.') + '$');
+      if (patternCount < 512) { patterns[shexp] = re; patternCount++; }
+    }
+    return re.test(String(str));
   });
   define('weekdayRange', function () {
     var c = gmtLast(arguments);

@@ -70,7 +70,7 @@ class FakeDetector final : public IProxyDetector, public IProxyDetectorSettings 
 };
 
 // Serves the detector (unless withheld) after the allocator and the tracer.
-class DetectorLocator final : public zun::testing::StackObject<IServiceLocator> {
+class FakeDetectorLocator final : public zun::testing::StackObject<IServiceLocator> {
  public:
   result_t GetInterface(iid_t iid, std::uint32_t, void** out) override {
     if (iid == IProxyDetector::kIid && serve_detector) return detector.QueryInterface(iid, out);
@@ -110,7 +110,7 @@ struct ProviderFixture {
   }
 
   zun::testing::TestLocator services;
-  DetectorLocator detectors;
+  FakeDetectorLocator detectors;
   HandTicks ticks;
   ProxySettingsProvider* provider = nullptr;
 };

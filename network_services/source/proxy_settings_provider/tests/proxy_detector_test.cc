@@ -222,6 +222,11 @@ TEST(ProxyDetector, BadScriptsGoDirectWithinTheDeadline) {
 }
 
 TEST(ProxyDetector, AScriptResolvesAtMost32Names) {
+#if defined(__SANITIZE_THREAD__)
+  // Even a lone getaddrinfo_a crashes there: glibc starts its helper thread
+  // past the sanitizer's interceptors.
+  GTEST_SKIP() << "getaddrinfo_a does not run under ThreadSanitizer";
+#endif
   RunInNetworkSandbox(DetectionSandbox::Options(), [](NetworkSandbox& box) {
     DetectionSandbox sandbox(box);
     sandbox.Serve("wpad.dat",
