@@ -115,6 +115,9 @@ TEST(PacScript, BadScriptsAnswerTheirCodes) {
       {"function FindProxyForURL(u, h) { var s = 'x'; for (;;) s = s + s; }",
        kErrorBadAutoProxyScript},
       {"function FindProxyForURL(u, h) { while (true) {} }", kErrorWinHttpTimeout},
+      // Few instructions, each a long one: the allocations end it.
+      {"function FindProxyForURL(u, h) { for (;;) { var s = new Array(100000).join('x'); } }",
+       kErrorWinHttpTimeout},
       {"function FindProxyForURL(u, h) { for (;;) { try { while (true) {} } catch (e) {} } }",
        kErrorWinHttpTimeout},
       {"while (true) {}", kErrorWinHttpTimeout},
