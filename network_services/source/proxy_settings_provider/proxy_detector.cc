@@ -118,7 +118,8 @@ result_t ProxyDetector::SetDetectionSettings(bool use_ie, bool proxy_for_locals)
 
 result_t ProxyDetector::GetProxy(const wstring_t& url, std::uint32_t type_mask,
                                  std::uint32_t timeout_ms, ProxyList* out) noexcept {
-  if (type_mask != proxy_type::HTTP || !out) {
+  if (!out) return results::kInvalidArgument;
+  if (type_mask != proxy_type::HTTP) {
     TraceCheckFailure(tracer(), "proxy_detector", 202, "typeMask == proxy_type::HTTP", false,
                       nullptr);
     return results::kInvalidArgument;

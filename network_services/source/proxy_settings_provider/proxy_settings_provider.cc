@@ -93,7 +93,8 @@ IProxyDetector* ProxySettingsProvider::Detector() {
 result_t ProxySettingsProvider::GetProxySettings(const wstring_t& url, std::uint32_t type_mask,
                                                  std::uint32_t timeout_ms,
                                                  ProxyList* out) noexcept {
-  if (type_mask != proxy_type::HTTP || !out) {
+  if (!out) return results::kInvalidArgument;
+  if (type_mask != proxy_type::HTTP) {
     TraceCheckFailure(tracer(), "proxy_settings_provider", 81, "typeMask == proxy_type::HTTP",
                       false, nullptr);
     return results::kInvalidArgument;
