@@ -4,10 +4,11 @@
 # at most `nproc` at a time, each for N seconds (default 60): the binary
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
 # conversions, the signature reader, the packed container reader, the URL
-# normalizer, the version information loader, the category tree, the
-# compound-file reader, the rtnetlink dump reader, the NetworkManager readers,
-# the format recognizer, the format processors and the recognizer's media and
-# container agents. Exits non-zero on any finding; the crashing input is left
+# normalizer, the URL parser, the proxy strings, the PAC engine, the version
+# information loader, the category tree, the compound-file reader, the
+# rtnetlink dump reader, the NetworkManager readers, the format recognizer, the
+# format processors and the recognizer's media and container agents. Exits
+# non-zero on any finding; the crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
 # build/fuzz/logs/<target>.log.
 #
@@ -36,6 +37,9 @@ targets=(
   "pkcs7_fuzzer|-|65536"
   "packed_container_fuzzer|-|65536"
   "url_normalizer_fuzzer|fuzz/corpus/url|4096"
+  "url_parser_fuzzer|-|4096"
+  "proxy_strings_fuzzer|-|4096"
+  "pac_script_fuzzer|-|8192"
   "version_info_fuzzer|-|16384"
   "category_tree_fuzzer|-|65536"
   "compound_file_fuzzer|-|65536"

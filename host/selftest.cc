@@ -28,6 +28,7 @@ int SelfTest(const Module& module, const std::string& trace_dir) {
   KeyValueStorageRoad(module, services, steps);
   FileVersionRoad(module, services, steps);
   UrlNormalizerRoad(module, services, steps);
+  ProxyRoad(module, services, steps);
   PersistentQueueRoad(module, services, steps);
   NetworkInfoRoad(module, services, steps);
   // The trace of the root's road goes into files of the module's rotating

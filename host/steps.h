@@ -135,6 +135,8 @@ void DnsCacheRoad(const Module& module, HostServices& services, zun::IServiceLoc
 void KeyValueStorageRoad(const Module& module, HostServices& services, Steps& steps);
 // Three URLs normalized through the module, in both forms.
 void UrlNormalizerRoad(const Module& module, HostServices& services, Steps& steps);
+// The proxy settings provider's answers in mode 0 and mode 1.
+void ProxyRoad(const Module& module, HostServices& services, Steps& steps);
 // Records through the module's persistent queue, across two factories.
 void PersistentQueueRoad(const Module& module, HostServices& services, Steps& steps);
 // A real file opened through the module's file factory over host objects.

@@ -16,6 +16,5 @@ result_t NotBuilt(IServiceLocator*, clsid_t, IObjectFactory** factory) {
 ZUN_NOT_BUILT(GetSignedCatalogToolsFactory)
 ZUN_NOT_BUILT(GetObjectFactory_FileSignatureVerifier)
 ZUN_NOT_BUILT(HttpClientModule::GetObjectFactory)
-ZUN_NOT_BUILT(ProxyModule::GetObjectFactory)
 
 }  // namespace zun::module

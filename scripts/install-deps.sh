@@ -22,6 +22,7 @@ packages=(
   libmagic-dev file imagemagick 7zip flac vorbis-tools groff bzip2
   openjdk-17-jdk-headless
   ffmpeg pstoedit nginx libnginx-mod-rtmp rtmpdump
+  duktape-dev libpsl-dev publicsuffix libpacparser-dev
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

@@ -137,20 +137,24 @@ bool BindOver(const std::string& source, const char* target, std::string& why_no
   return true;
 }
 
-// Whether UDP `port` is bound on `address` in this network namespace.
-bool UdpBound(const std::string& address, std::uint16_t port) {
+// Whether `port` on `address` is bound for UDP or listened on for TCP in
+// this network namespace (/proc/net/udp, /proc/net/tcp: state 0A is LISTEN).
+bool PortReady(const std::string& address, std::uint16_t port) {
   in_addr a{};
   if (inet_pton(AF_INET, address.c_str(), &a) != 1) return false;
   char wanted[16];
   std::snprintf(wanted, sizeof wanted, "%08X:%04X", a.s_addr, port);
-  std::ifstream table("/proc/net/udp");
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local;
-    fields >> slot >> local;
-    if (local == wanted) return true;
+  for (const char* path : {"/proc/net/udp", "/proc/net/tcp"}) {
+    const bool tcp = path[10] == 't';
+    std::ifstream table(path);
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      if (local == wanted && (!tcp || state == "0A")) return true;
+    }
   }
   return false;
 }
@@ -308,7 +312,7 @@ SandboxPeer NetworkSandbox::StartPeer(const std::vector<std::string>& argv,
   peer.pid = pid;
   peers_.push_back(pid);
   const Clock::time_point give_up = Clock::now() + std::chrono::seconds(5);
-  while (port != 0 && !UdpBound(address, port)) {
+  while (port != 0 && !PortReady(address, port)) {
     int status = 0;
     const bool ended = ::waitpid(pid, &status, WNOHANG) == pid;
     if (ended || Clock::now() > give_up) {

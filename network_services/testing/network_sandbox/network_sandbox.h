@@ -78,7 +78,8 @@ class NetworkSandbox {
   const std::string& directory() const { return directory_; }
 
   // Starts `argv` (argv[0] a path) and waits until it has bound UDP `port`
-  // on `address` (an IPv4 text; 0 waits for nothing), at most 5 s. On
+  // or listens on TCP `port` on `address` (an IPv4 text; 0 waits for
+  // nothing), at most 5 s. On
   // failure answers a peer with pid -1, and `why_not` tells why (with the
   // end of the peer's log).
   SandboxPeer StartPeer(const std::vector<std::string>& argv, const std::string& address,
