@@ -70,5 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       RoundTrip(ex, &s.locator.allocator, {made.object, made.descriptor}, flags);
     }
   }
+  // The serializer traces what it refuses; kept for the whole run, those
+  // lines would fill the memory.
+  s.locator.tracer.Clear();
   return 0;
 }

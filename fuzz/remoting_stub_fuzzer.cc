@@ -43,5 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         targets.partition.refs() != 0 || targets.resolver.refs() != 0 || targets.mail.refs() != 0)
       std::abort();
   }
+  // The stubs trace what they refuse; kept for the whole run, those lines
+  // would fill the memory.
+  s.locator.tracer.Clear();
   return 0;
 }

@@ -4,7 +4,8 @@
 # at most `nproc` at a time, each for N seconds (default 60): the binary
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
 # conversions, the signature reader, the packed container reader, the URL
-# normalizer, the version information loader and the category tree. Exits non-zero on any finding; the crashing input is left
+# normalizer, the version information loader, the category tree and the compound-file
+# reader. Exits non-zero on any finding; the crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
 # build/fuzz/logs/<target>.log.
 #
@@ -35,6 +36,7 @@ targets=(
   "url_normalizer_fuzzer|fuzz/corpus/url|4096"
   "version_info_fuzzer|-|16384"
   "category_tree_fuzzer|-|65536"
+  "compound_file_fuzzer|-|65536"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(
@@ -45,6 +47,7 @@ seed_tools=(
   "make_packed_corpus packed_container_fuzzer"
   "make_version_corpus version_info_fuzzer"
   "make_category_tree_corpus category_tree_fuzzer"
+  "make_compound_file_corpus compound_file_fuzzer"
 )
 
 cmake -S . -B "$build" -G Ninja \

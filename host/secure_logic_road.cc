@@ -1,8 +1,13 @@
 // TLS through the module: a throw-away self-signed pair made by `openssl req`
 // in a temporary directory, a server and a client session from the secure
 // logic factory, the handshake through memory and one message each way.
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,14 +28,38 @@ Bytes ReadAll(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+// Runs `openssl` with `arguments`, without a shell: the temporary
+// directory's path goes in as one argument, whatever it holds. Its output
+// goes to /dev/null. True when it exits with 0.
+bool RunOpenssl(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "openssl");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The certificate and key in DER, or false.
 bool MakePair(const std::string& dir, Bytes* certificate, Bytes* key) {
   const std::string base = dir + "/selftest";
-  const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
-                              "-days 1 -subj /CN=zunhost-selftest -outform DER -out " + base +
-                              ".der -keyout " + base + ".key 2>/dev/null && openssl pkey -in " +
-                              base + ".key -outform DER -out " + base + ".key.der 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return false;
+  if (!RunOpenssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                   "-days", "1", "-subj", "/CN=zunhost-selftest", "-outform", "DER", "-out",
+                   base + ".der", "-keyout", base + ".key"}) ||
+      !RunOpenssl({"pkey", "-in", base + ".key", "-outform", "DER", "-out", base + ".key.der"}))
+    return false;
   *certificate = ReadAll(base + ".der");
   *key = ReadAll(base + ".key.der");
   return !certificate->empty() && !key->empty();

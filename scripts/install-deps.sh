@@ -17,6 +17,7 @@ packages=(
   osslsigncode gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 ca-certificates
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   liburiparser-dev
+  gcab wixl libgsf-1-dev
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

@@ -149,6 +149,15 @@ result_t ValuesFreeAdapter::RemoveEmptyMarker() {
   return inner_->SetValue(kEmptyMarker, Variant(), nullptr);
 }
 
+template <class Use>
+result_t ValuesFreeAdapter::OnChildren(Kind kind, Use&& use) {
+  List scratch;
+  const List* list = nullptr;
+  bool kept = false;
+  if (result_t r = Children(kind, scratch, &list, &kept); Failed(r)) return r;
+  return use(*list, kept);
+}
+
 bool ValuesFreeAdapter::HasUniqueId() {
   std::uint32_t count = 0;
   if (Failed(inner_->GetValuesCount(&count)) || count == 0) return false;
@@ -219,14 +228,12 @@ result_t ValuesFreeAdapter::GetNode(std::uint32_t index, IStorageNode** node) no
   if (!ZUN_INTERNAL_CHECK(node != nullptr)) return results::kInvalidArgument;
   *node = nullptr;
   return Guarded(tracer(), nullptr, [&] {
-    List scratch;
-    const List* list = nullptr;
-    bool kept = false;
-    if (result_t r = Children(Kind::kNode, scratch, &list, &kept); Failed(r)) return r;
-    if (index >= list->ordered.size())
-      return kept ? results::kPathNotFound : results::kFileNotFound;
-    const Entry& entry = list->ordered[index];
-    return MakeChild(entry.child.get(), entry.shown, node);
+    return OnChildren(Kind::kNode, [&](const List& list, bool kept) -> result_t {
+      if (index >= list.ordered.size())
+        return kept ? results::kPathNotFound : results::kFileNotFound;
+      const Entry& entry = list.ordered[index];
+      return MakeChild(entry.child.get(), entry.shown, node);
+    });
   });
 }
 
@@ -276,12 +283,10 @@ result_t ValuesFreeAdapter::GetName(char* buffer, std::uint32_t* size) noexcept 
 result_t ValuesFreeAdapter::GetNodesCount(std::uint32_t* count) noexcept {
   if (!ZUN_INTERNAL_CHECK(count != nullptr)) return results::kInvalidArgument;
   return Guarded(tracer(), nullptr, [&] {
-    List scratch;
-    const List* list = nullptr;
-    bool kept = false;
-    if (result_t r = Children(Kind::kNode, scratch, &list, &kept); Failed(r)) return r;
-    *count = static_cast<std::uint32_t>(list->ordered.size());
-    return results::kOk;
+    return OnChildren(Kind::kNode, [&](const List& list, bool) -> result_t {
+      *count = static_cast<std::uint32_t>(list.ordered.size());
+      return results::kOk;
+    });
   });
 }
 
@@ -289,13 +294,11 @@ result_t ValuesFreeAdapter::GetNodeName(std::uint32_t index, char* buffer,
                                         std::uint32_t* size) noexcept {
   if (!ZUN_INTERNAL_CHECK(size != nullptr)) return results::kInvalidArgument;
   return Guarded(tracer(), nullptr, [&] {
-    List scratch;
-    const List* list = nullptr;
-    bool kept = false;
-    if (result_t r = Children(Kind::kNode, scratch, &list, &kept); Failed(r)) return r;
-    if (index >= list->ordered.size())
-      return kept ? results::kPathNotFound : results::kFileNotFound;
-    return CopyName(list->ordered[index].shown, buffer, size, ShortBuffer::kTruncate);
+    return OnChildren(Kind::kNode, [&](const List& list, bool kept) -> result_t {
+      if (index >= list.ordered.size())
+        return kept ? results::kPathNotFound : results::kFileNotFound;
+      return CopyName(list.ordered[index].shown, buffer, size, ShortBuffer::kTruncate);
+    });
   });
 }
 
@@ -304,12 +307,10 @@ result_t ValuesFreeAdapter::GetNodeName(std::uint32_t index, char* buffer,
 result_t ValuesFreeAdapter::GetValuesCount(std::uint32_t* count) noexcept {
   if (!ZUN_INTERNAL_CHECK(count != nullptr)) return results::kInvalidArgument;
   return Guarded(tracer(), nullptr, [&] {
-    List scratch;
-    const List* list = nullptr;
-    bool kept = false;
-    if (result_t r = Children(Kind::kValue, scratch, &list, &kept); Failed(r)) return r;
-    *count = static_cast<std::uint32_t>(list->ordered.size()) + (HasUniqueId() ? 1 : 0);
-    return results::kOk;
+    return OnChildren(Kind::kValue, [&](const List& list, bool) -> result_t {
+      *count = static_cast<std::uint32_t>(list.ordered.size()) + (HasUniqueId() ? 1 : 0);
+      return results::kOk;
+    });
   });
 }
 
@@ -323,12 +324,10 @@ result_t ValuesFreeAdapter::GetValueName(std::uint32_t index, char* buffer,
       if (index == 0) return CopyName(kUniqueId, buffer, size, ShortBuffer::kTruncate);
       --index;
     }
-    List scratch;
-    const List* list = nullptr;
-    bool kept = false;
-    if (result_t r = Children(Kind::kValue, scratch, &list, &kept); Failed(r)) return r;
-    if (index >= list->ordered.size()) return results::kFileNotFound;
-    return CopyName(list->ordered[index].shown, buffer, size, ShortBuffer::kTruncate);
+    return OnChildren(Kind::kValue, [&](const List& list, bool) -> result_t {
+      if (index >= list.ordered.size()) return results::kFileNotFound;
+      return CopyName(list.ordered[index].shown, buffer, size, ShortBuffer::kTruncate);
+    });
   });
 }
 

@@ -77,6 +77,10 @@ class ValuesFreeAdapter final : public ServiceObject<ValuesFreeAdapter, IStorage
   // The children of `kind`: the kept list from 32 inner children on
   // (`*kept` true), else a fresh walk into `scratch`.
   result_t Children(Kind kind, List& scratch, const List** list, bool* kept);
+  // Calls `use(list, kept)` with the children of `kind`; a failure to list
+  // them is answered without the call.
+  template <class Use>
+  result_t OnChildren(Kind kind, Use&& use);
   result_t Walk(Kind kind, List& out);
   result_t RemoveEmptyMarker();
   bool HasUniqueId();

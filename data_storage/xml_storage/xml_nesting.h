@@ -14,7 +14,8 @@ namespace zun::data_storage {
 
 // `text` is the NUL-terminated document followed by at least 8 more zero
 // bytes (the parser may step past the terminator after a cut-off multi-byte
-// character). Answers the start of the first element that would open
+// character), as the parser gets it: the storage blanks an internal subset
+// first (xml_doctype.h). Answers the start of the first element that would open
 // deeper than `limit` levels (the document's first element is level 1), or
 // null when there is none before the parser would stop.
 const char* FindNestingBeyond(const char* text, std::uint32_t limit);

@@ -39,9 +39,10 @@ const char* ReadLeaf(Kind kind, const char* p, TiXmlEncoding encoding, std::stri
 // unknown nodes and elements in turn, in the encoding a byte order mark or
 // the first declaration gives. `element(p, encoding)` reads the element at
 // `p` and answers where the parser goes on, or null where it stops (also
-// where the caller stops for reasons of its own).
-template <class ReadElement>
-void ReadTopLevel(const char* text, ReadElement&& element) {
+// where the caller stops for reasons of its own). `leaf(kind, p)` sees
+// every other construct before it is read and answers false to stop there.
+template <class ReadElement, class SeeLeaf>
+void ReadTopLevel(const char* text, ReadElement&& element, SeeLeaf&& leaf) {
   const char* p = text;
   if (!p || !*p) return;
   TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN;
@@ -51,6 +52,7 @@ void ReadTopLevel(const char* text, ReadElement&& element) {
   while (p && *p) {
     const Kind kind = Identify(p, encoding);
     if (kind == Kind::kNone) return;
+    if (kind != Kind::kElement && !leaf(kind, p)) return;
     std::string declared;
     p = kind == Kind::kElement ? element(p, encoding) : ReadLeaf(kind, p, encoding, &declared);
     if (encoding == TIXML_ENCODING_UNKNOWN && kind == Kind::kDeclaration) {
@@ -64,6 +66,11 @@ void ReadTopLevel(const char* text, ReadElement&& element) {
     }
     p = Skip(p, encoding);
   }
+}
+
+template <class ReadElement>
+void ReadTopLevel(const char* text, ReadElement&& element) {
+  ReadTopLevel(text, element, [](Kind, const char*) { return true; });
 }
 
 }  // namespace zun::data_storage::nesting

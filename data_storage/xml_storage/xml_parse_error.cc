@@ -90,6 +90,12 @@ void FillNestingError(const char* text, const char* at, std::uint32_t limit,
   record.kind = kinds::kGeneral;
 }
 
+void FillUnclosedSubsetError(const char* text, const char* at, XmlParseError& record) {
+  SetDescription("The internal subset of the DOCTYPE declaration has no closing ']'.", record);
+  Locate(text, at, record);
+  record.kind = kinds::kGeneral;
+}
+
 void FillNoElementError(XmlParseError& record) {
   SetDescription(Texts::Of(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY), record);
   record.line = 1;

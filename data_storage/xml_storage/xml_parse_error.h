@@ -20,6 +20,10 @@ void FillParseError(const TiXmlDocument& document, XmlParseError& record);
 // An element at `at` (inside `text`) that opens deeper than `limit` levels.
 void FillNestingError(const char* text, const char* at, std::uint32_t limit, XmlParseError& record);
 
+// A DOCTYPE whose internal subset, opened at `at` (inside `text`), is not
+// closed.
+void FillUnclosedSubsetError(const char* text, const char* at, XmlParseError& record);
+
 // A document without an element.
 void FillNoElementError(XmlParseError& record);
 

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <tinyxml.h>
 
 #include "data_storage/storage_node/file_replace.h"
 #include "data_storage/storage_node/name_buffer.h"
 #include "data_storage/storage_node/stream_text.h"
-#include "zun/rtl/wide_utf8.h"
+#include "data_storage/xml_storage/xml_doctype.h"
 #include "data_storage/xml_storage/xml_names.h"
 #include "data_storage/xml_storage/xml_nesting.h"
 #include "data_storage/xml_storage/xml_parse_error.h"
@@ -19,6 +20,7 @@
 #include "zun/rtl/file_flags.h"
 #include "zun/rtl/file_io.h"
 #include "zun/rtl/result_text.h"
+#include "zun/rtl/wide_utf8.h"
 
 namespace zun::data_storage {
 namespace {
@@ -115,6 +117,17 @@ void XmlStorage::Parse(const char* text, XmlParseError* error) {
   std::string buffer(text);
   buffer.append(kPadding, '\0');
 
+  // The parser would stop at the declarations of an internal subset, before
+  // the root element.
+  const std::optional<InternalSubset> subset = FindInternalSubset(buffer.c_str());
+  if (subset) {
+    if (!subset->closed()) {
+      FillUnclosedSubsetError(buffer.c_str(), buffer.c_str() + subset->open, record);
+      throw InvalidResultException(kSourceFile, __LINE__, results::kMediaError);
+    }
+    BlankInternalSubset(buffer, *subset);
+  }
+
   // The parser recurses once per element level: a deeper document would
   // overflow the stack, so it never reaches the parser.
   if (const char* too_deep = FindNestingBeyond(buffer.c_str(), kMaxDepth)) {
@@ -132,6 +145,7 @@ void XmlStorage::Parse(const char* text, XmlParseError* error) {
     FillNoElementError(record);
     throw InvalidResultException(kSourceFile, __LINE__, results::kMediaError);
   }
+  if (subset) RestoreInternalSubset(*document, buffer, text, *subset);
   document_ = std::move(document);
   element_ = element;
 }

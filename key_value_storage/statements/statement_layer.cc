@@ -4,10 +4,10 @@
 
 #include "key_value_storage/statements/sqlite_status.h"
 #include "platform/check/internal_check.h"
-#include "platform/sync/event.h"
+#include "platform/sqlite/unlock_wait.h"
 #include "zun/rtl/exception.h"
 #include "zun/rtl/trace_formatter.h"
-#include "zun/rtl/sync/wait.h"
+#include "zun/rtl/win32_result.h"
 
 namespace zun::data_storage {
 namespace {
@@ -24,12 +24,6 @@ bool OnlySpace(std::string_view text) noexcept {
     if (!IsSpace(c)) return false;
   }
   return true;
-}
-
-// SQLite calls it, on the thread of the connection that gave its lock up,
-// with the argument of every registration it ends.
-void SignalUnlocked(void** events, int count) {
-  for (int i = 0; i < count; ++i) static_cast<platform::Event*>(events[i])->Set();
 }
 
 }  // namespace
@@ -53,8 +47,9 @@ StatementHolder StatementLayer::Prepare(std::string_view sql, const char** tail)
     throw SystemException(ZUN_SOURCE_FILE, __LINE__, results::kUnspecified, u"result");
   }
   if (r.status != SQLITE_OK) {
-    ZUN_TRACE_ERROR(tracer_) << "SQLite error: " << "sqlite3_prepare_v2 failed" << "; returned "
-                             << r.status;
+    ZUN_TRACE_ERROR(tracer_) << "SQLite error: "
+                             << "sqlite3_prepare_v2 failed"
+                             << "; returned " << r.status;
     throw InvalidResultException(ZUN_SOURCE_FILE, __LINE__, ResultFromSqliteStatus(r.status),
                                  u"result");
   }
@@ -94,22 +89,20 @@ bool StatementLayer::Step(sqlite3_stmt* statement) {
 }
 
 void StatementLayer::WaitForUnlock() {
-  const std::unique_ptr<platform::Event> event = platform::Event::Create(true, false);
-  // Without an event there is nothing to wait on: the wait below fails at
-  // once. The result of the registration is not looked at: a lock that is
-  // never given up (a deadlock SQLite saw) ends as a time-out.
-  if (event) {
-    safe_sqlite3::safe_sqlite3_unlock_notify(connection_.get(), &SignalUnlocked, event.get());
+  // A lock that is never given up (a deadlock SQLite saw) ends as a time-out,
+  // and so does a binding without the notification.
+  switch (sqlite::WaitForUnlockNotify(connection_.get(), kUnlockWaitMs).outcome) {
+    case platform::WaitOutcome::kSignaled:
+    case platform::WaitOutcome::kAbandoned:
+      return;
+    case platform::WaitOutcome::kTimeout:
+      throw InvalidResultException(ZUN_SOURCE_FILE, __LINE__, results::kUnexpected,
+                                   u"SQLite step timeout");
+    case platform::WaitOutcome::kFailed:
+      break;
   }
-  const result_t waited = ResultFromWait(event.get(), kUnlockWaitMs);
-  if (waited == results::kOk || waited == results::kWaitAbandoned) return;
-  // No callback may reach the event once it is gone.
-  safe_sqlite3::safe_sqlite3_unlock_notify(connection_.get(), nullptr, nullptr);
-  if (waited == results::kFalse) {
-    throw InvalidResultException(ZUN_SOURCE_FILE, __LINE__, results::kUnexpected,
-                                 u"SQLite step timeout");
-  }
-  throw SystemException(ZUN_SOURCE_FILE, __LINE__, waited, u"Error waiting unlock notify");
+  throw SystemException(ZUN_SOURCE_FILE, __LINE__, FailureFromLastError(),
+                        u"Error waiting unlock notify");
 }
 
 void StatementLayer::CheckCall(SafeResult call, const char16_t* text) {
@@ -157,8 +150,7 @@ void StatementLayer::ReadColumn(sqlite3_stmt* statement, int column, Bytes& out)
 
 void StatementLayer::RequireConnection() const {
   if (ZUN_INTERNAL_CHECK(connection_ != nullptr)) return;
-  throw InvalidResultException(ZUN_SOURCE_FILE, __LINE__, results::kInvalidState,
-                               u"no connection");
+  throw InvalidResultException(ZUN_SOURCE_FILE, __LINE__, results::kInvalidState, u"no connection");
 }
 
 }  // namespace zun::data_storage

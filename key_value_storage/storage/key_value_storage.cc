@@ -1,5 +1,8 @@
 #include "key_value_storage/storage/key_value_storage.h"
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "key_value_storage/enumerator/key_value_storage_enum.h"
@@ -111,25 +114,14 @@ result_t KeyValueStorage::Add(const Bytes& key, const Bytes& value,
     {
       sqlite3_stmt* get = GetStatement(Statement::kGetByKey);
       StatementResetGuard get_guard(get);
-      CheckCall(safe_sqlite3_bind_int64(get, 1, keyhash),
-                u"safe_sqlite3::safe_sqlite3_bind_int64(get, 1, keyhash)");
-      CheckCall(safe_sqlite3_bind_blob(get, 2, key.data(), LengthOf(key)),
-                u"safe_sqlite3::safe_sqlite3_bind_blob(get, 2, key.begin(), "
-                u"static_cast<int>(key.size()), SAFE_SQLITE_STATIC)");
+      BindKey(get, u"get", keyhash, u"keyhash", key);
       if (Step(get)) {
         index = safe_sqlite3_column_int64(get, 0);
         r = results::kAlreadyExists;
       } else {
         sqlite3_stmt* add = GetStatement(Statement::kAdd);
         StatementResetGuard add_guard(add);
-        CheckCall(safe_sqlite3_bind_int64(add, 1, keyhash),
-                  u"safe_sqlite3::safe_sqlite3_bind_int64(add, 1, keyhash)");
-        CheckCall(safe_sqlite3_bind_blob(add, 2, key.data(), LengthOf(key)),
-                  u"safe_sqlite3::safe_sqlite3_bind_blob(add, 2, key.begin(), "
-                  u"static_cast<int>(key.size()), SAFE_SQLITE_STATIC)");
-        CheckCall(safe_sqlite3_bind_blob(add, 3, value.data(), LengthOf(value)),
-                  u"safe_sqlite3::safe_sqlite3_bind_blob(add, 3, value.begin(), "
-                  u"static_cast<int>(value.size()), SAFE_SQLITE_STATIC)");
+        BindKey(add, u"add", keyhash, u"keyhash", key, &value);
         Step(add);
         index = safe_sqlite3_last_insert_rowid(connection());
       }
@@ -138,6 +130,28 @@ result_t KeyValueStorage::Add(const Bytes& key, const Bytes& value,
     *recordIndex = index;
     return r;
   });
+}
+
+void KeyValueStorage::BindKey(sqlite3_stmt* statement, std::u16string_view name,
+                              std::int64_t key_hash, std::u16string_view hash, const Bytes& key,
+                              const Bytes* value) {
+  // The failure text is made only for a failure.
+  const auto check = [&](SafeResult call, std::u16string_view kind,
+                         std::initializer_list<std::u16string_view> arguments) {
+    if (call.status == SQLITE_OK) return;
+    std::u16string text(u"safe_sqlite3::safe_sqlite3_bind_");
+    text.append(kind).append(u"(").append(name);
+    for (std::u16string_view a : arguments) text.append(u", ").append(a);
+    text.append(u")");
+    CheckCall(call, text.c_str());
+  };
+  check(safe_sqlite3_bind_int64(statement, 1, key_hash), u"int64", {u"1", hash});
+  check(safe_sqlite3_bind_blob(statement, 2, key.data(), LengthOf(key)), u"blob",
+        {u"2", u"key.begin()", u"static_cast<int>(key.size())", u"SAFE_SQLITE_STATIC"});
+  if (value) {
+    check(safe_sqlite3_bind_blob(statement, 3, value->data(), LengthOf(*value)), u"blob",
+          {u"3", u"value.begin()", u"static_cast<int>(value.size())", u"SAFE_SQLITE_STATIC"});
+  }
 }
 
 template <class Bind>
@@ -166,14 +180,7 @@ result_t KeyValueStorage::ChangeOneRecord(Statement which, Bind&& bind) noexcept
 result_t KeyValueStorage::SetByKey(const Bytes& key, const Bytes& value) noexcept {
   if (!KeyAccepted(key) || !ValueAccepted(value)) return results::kInvalidArgument;
   return ChangeOneRecord(Statement::kUpdateByKey, [&](sqlite3_stmt* update) {
-    CheckCall(safe_sqlite3_bind_int64(update, 1, HashOf(key)),
-              u"safe_sqlite3::safe_sqlite3_bind_int64(update, 1, CalculateHash(key))");
-    CheckCall(safe_sqlite3_bind_blob(update, 2, key.data(), LengthOf(key)),
-              u"safe_sqlite3::safe_sqlite3_bind_blob(update, 2, key.begin(), "
-              u"static_cast<int>(key.size()), SAFE_SQLITE_STATIC)");
-    CheckCall(safe_sqlite3_bind_blob(update, 3, value.data(), LengthOf(value)),
-              u"safe_sqlite3::safe_sqlite3_bind_blob(update, 3, value.begin(), "
-              u"static_cast<int>(value.size()), SAFE_SQLITE_STATIC)");
+    BindKey(update, u"update", HashOf(key), u"CalculateHash(key)", key, &value);
   });
 }
 
@@ -192,11 +199,7 @@ result_t KeyValueStorage::SetByIndex(const std::int64_t& recordIndex,
 result_t KeyValueStorage::DeleteByKey(const Bytes& key) noexcept {
   if (!KeyAccepted(key)) return results::kInvalidArgument;
   return ChangeOneRecord(Statement::kDeleteByKey, [&](sqlite3_stmt* deletestmt) {
-    CheckCall(safe_sqlite3_bind_int64(deletestmt, 1, HashOf(key)),
-              u"safe_sqlite3::safe_sqlite3_bind_int64(deletestmt, 1, CalculateHash(key))");
-    CheckCall(safe_sqlite3_bind_blob(deletestmt, 2, key.data(), LengthOf(key)),
-              u"safe_sqlite3::safe_sqlite3_bind_blob(deletestmt, 2, key.begin(), "
-              u"static_cast<int>(key.size()), SAFE_SQLITE_STATIC)");
+    BindKey(deletestmt, u"deletestmt", HashOf(key), u"CalculateHash(key)", key);
   });
 }
 
@@ -214,11 +217,7 @@ result_t KeyValueStorage::GetByKey(const Bytes& key, Bytes* value,
   return Locked([&] {
     sqlite3_stmt* get = GetStatement(Statement::kGetByKey);
     StatementResetGuard guard(get);
-    CheckCall(safe_sqlite3_bind_int64(get, 1, HashOf(key)),
-              u"safe_sqlite3::safe_sqlite3_bind_int64(get, 1, CalculateHash(key))");
-    CheckCall(safe_sqlite3_bind_blob(get, 2, key.data(), LengthOf(key)),
-              u"safe_sqlite3::safe_sqlite3_bind_blob(get, 2, key.begin(), "
-              u"static_cast<int>(key.size()), SAFE_SQLITE_STATIC)");
+    BindKey(get, u"get", HashOf(key), u"CalculateHash(key)", key);
     // An absent key is an answer, not a failure: no trace line.
     if (!Step(get)) return results::kNotFound;
     // The value first: when it cannot be had, neither output changes.

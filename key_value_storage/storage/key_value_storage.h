@@ -72,6 +72,11 @@ class KeyValueStorage final
   // must change exactly one row.
   template <class Bind>
   result_t ChangeOneRecord(Statement which, Bind&& bind) noexcept;
+  // Binds a key's hash (parameter 1) and bytes (2), and a value (3, when
+  // given). `name` and `hash` are the statement's and the hash's names in
+  // the failure text of each call.
+  void BindKey(sqlite3_stmt* statement, std::u16string_view name, std::int64_t key_hash,
+               std::u16string_view hash, const Bytes& key, const Bytes* value = nullptr);
   result_t RunTransactionStatement(Statement which) noexcept;
   result_t RunOnce(std::string_view sql) noexcept;
   // The file name SQLite is given for `path`.

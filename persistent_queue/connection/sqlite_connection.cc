@@ -3,13 +3,13 @@
 #include <memory>
 #include <optional>
 
-#include "platform/sqlite/forwarders.h"
 #include "persistent_queue/connection/source_location.h"
 #include "platform/check/internal_check.h"
-#include "platform/sync/event.h"
+#include "platform/sqlite/forwarders.h"
+#include "platform/sqlite/unlock_wait.h"
 #include "zun/rtl/exception_boundary.h"
-#include "zun/rtl/sync/wait.h"
 #include "zun/rtl/trace_formatter.h"
+#include "zun/rtl/win32_result.h"
 
 namespace zun::persistent_queue {
 namespace {
@@ -41,8 +41,8 @@ SqliteConnection::SqliteConnection(const std::string& path, IServiceLocator* loc
     throw;
   } catch (const SystemException& e) {
     InterfacePtr<ITracer> tracer = GetTracerForConstruction(locator_);
-    ZUN_TRACE_INFO(tracer.get()) << kTraceTag << ZUN_SOURCE_LOCATION << "SqliteConnection('"
-                                 << path << "') " << e;
+    ZUN_TRACE_INFO(tracer.get()) << kTraceTag << ZUN_SOURCE_LOCATION << "SqliteConnection('" << path
+                                 << "') " << e;
   }
 }
 
@@ -63,22 +63,23 @@ int SqliteConnection::Step(sqlite3_stmt* statement, SqliteConnection& connection
 void SqliteConnection::WaitForUnlock() {
   std::optional<platform::CriticalSectionLock> held;
   if (lock_) held.emplace(*lock_);
-  const auto notify = Entry(Sqlite().sqlite3_unlock_notify, "SQLite step timeout");
-  // Without an event the wait below fails at once.
-  const std::unique_ptr<platform::Event> event = platform::Event::Create(true, false);
-  platform::Event* context = event.get();
+  const sqlite::UnlockWait wait = sqlite::WaitForUnlockNotify(db_.get(), kLockWaitMs);
+  if (wait.registration == sqlite::kNoUnlockNotify)
+    throw SqliteException(SQLITE_MISUSE, "SQLite step timeout", {}, ZUN_SOURCE_FILE, __LINE__);
   // SQLite refuses a wait that would deadlock; it then ends by the time-out.
-  if (event && notify(db_.get(), &UnlockNotifyCallback, &context) != SQLITE_OK)
-    ZUN_INTERNAL_CHECK_FAILED();
-  const result_t waited = ResultFromWait(event.get(), kLockWaitMs);
-  if (waited == results::kOk || waited == results::kWaitAbandoned) return;
-  // No callback may reach the event once it is gone.
-  notify(db_.get(), nullptr, nullptr);
-  if (waited == results::kFalse) {
-    throw SqliteException(SQLITE_LOCKED, "SQLite step timeout", ErrorText(), ZUN_SOURCE_FILE,
-                          __LINE__);
+  if (wait.registration != SQLITE_OK) ZUN_INTERNAL_CHECK_FAILED();
+  switch (wait.outcome) {
+    case platform::WaitOutcome::kSignaled:
+    case platform::WaitOutcome::kAbandoned:
+      return;
+    case platform::WaitOutcome::kTimeout:
+      throw SqliteException(SQLITE_LOCKED, "SQLite step timeout", ErrorText(), ZUN_SOURCE_FILE,
+                            __LINE__);
+    case platform::WaitOutcome::kFailed:
+      break;
   }
-  throw SystemException(ZUN_SOURCE_FILE, __LINE__, waited, u"Error waiting unlock notify");
+  throw SystemException(ZUN_SOURCE_FILE, __LINE__, FailureFromLastError(),
+                        u"Error waiting unlock notify");
 }
 
 SqliteConnection::Statement SqliteConnection::Prepare(std::string_view sql,
@@ -110,13 +111,8 @@ std::string SqliteConnection::ErrorText() const {
 
 void CheckSqliteResult(const SqliteConnection& connection, int actual, int expected,
                        std::string_view message, const char* file, int line) {
-  if (actual != expected) throw SqliteException(actual, message, connection.ErrorText(), file, line);
-}
-
-void UnlockNotifyCallback(void** contexts, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (auto* event = *static_cast<platform::Event**>(contexts[i])) event->Set();
-  }
+  if (actual != expected)
+    throw SqliteException(actual, message, connection.ErrorText(), file, line);
 }
 
 std::string QuotedIdentifier(std::string_view name) {

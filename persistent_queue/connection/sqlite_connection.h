@@ -88,9 +88,6 @@ void CheckSqliteResult(const SqliteConnection& connection, int actual, int expec
 #define ZUN_CHECK_SQLITE(connection, actual, expected, message) \
   ::zun::persistent_queue::CheckSqliteResult(connection, actual, expected, message, ZUN_SOURCE_FILE, __LINE__)
 
-// SQLite's unlock callback: sets the event each context points to.
-void UnlockNotifyCallback(void** contexts, int count);
-
 // Runs `call` again while it answers SQLITE_BUSY, pausing 1 ms doubling to
 // 100 ms, for at most kLockWaitMs in all; answers its last result.
 template <class Call>

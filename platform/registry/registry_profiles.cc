@@ -43,7 +43,9 @@ void GraftProfileList(RegistryNode& root) {
     RegistryNode& profile = list.AddSubkey(name);
     profile.SetValue(u"Sid", kRegBinary, sid);
     home.push_back(u'\0');
-    profile.SetValue(u"ProfileImagePath", kRegExpandSz, Utf16LeBytes(home));
+    // A plain string: a home directory holds nothing to expand, and a typed
+    // string read takes only this type as text.
+    profile.SetValue(u"ProfileImagePath", kRegSz, Utf16LeBytes(home));
   }
 }
 

@@ -3,7 +3,7 @@
 // (platform/accounts/local_accounts.h): under
 // "SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList" one key per
 // local user, named by the text of its identifier, with "Sid" (REG_BINARY)
-// and "ProfileImagePath" (REG_EXPAND_SZ, the home directory). It replaces
+// and "ProfileImagePath" (REG_SZ, the home directory). It replaces
 // whatever the file holds there.
 #pragma once
 

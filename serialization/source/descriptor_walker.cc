@@ -327,113 +327,102 @@ result_t DescriptorWalker::ReadElements(WalkContext& ctx, void* address,
 
 // ---- Fields ----
 
-result_t DescriptorWalker::WriteFieldAt(WalkContext& ctx, const void* address,
-                                        const FieldDescriptor& row) {
+// What a walk in that direction holds a field by: writing only reads it.
+template <bool kWrite>
+using FieldAddress = std::conditional_t<kWrite, const void*, void*>;
+
+template <bool kWrite>
+result_t DescriptorWalker::FieldAt(WalkContext& ctx, FieldAddress<kWrite> address,
+                                   const FieldDescriptor& row) {
+  // The field the pointer at `address` names, with `flag` taken off its row.
+  auto follow = [&](std::uint32_t flag) {
+    FieldDescriptor copy = row;
+    copy.flags &= ~flag;
+    const FieldAddress<kWrite> target = *static_cast<const FieldAddress<kWrite>*>(address);
+    if (!target) return results::kInvalidArgument;
+    return FieldAt<kWrite>(ctx, target, copy);
+  };
   bool container_excluded = false;
   if (row.value_operations) {
-    const result_t r = WriteOwnValue(ctx, address, row);
+    result_t r;
+    if constexpr (kWrite) {
+      r = WriteOwnValue(ctx, address, row);
+    } else {
+      r = ReadOwnValue(ctx, address, row);
+    }
     if (r != results::kNotImplemented) return r;
     container_excluded = (row.flags & kStaticType) && (row.flags & kContainer);
   }
-  if (row.flags & kIndirect) {
-    FieldDescriptor copy = row;
-    copy.flags &= ~kIndirect;
-    const void* target = *static_cast<const void* const*>(address);
-    if (!target) return results::kInvalidArgument;
-    return WriteFieldAt(ctx, target, copy);
-  }
+  if (row.flags & kIndirect) return follow(kIndirect);
   if ((row.flags & (kContainer | kFixedArray)) && row.type != type_codes::kByte &&
       !container_excluded) {
     if (!row.container) return results::kInvalidType;
-    return WriteArray(ctx, address, row);
+    if constexpr (kWrite) {
+      return WriteArray(ctx, address, row);
+    } else {
+      return ReadArray(ctx, address, row);
+    }
   }
   if (row.flags & kEnabledCompanion) {
     FieldDescriptor copy = row;
     copy.flags &= ~kEnabledCompanion;
     copy.size = row.value_size;
-    if (result_t r = WriteFieldAt(ctx, address, copy); Failed(r)) return r;
-    const Variant flag = Variant::Of<tags::kBool>(Bytes(address)[row.value_size] != 0);
-    return WriteValue(ctx, {row.name, "_enabled"}, type_codes::kBool, flag, &row);
+    if (result_t r = FieldAt<kWrite>(ctx, address, copy); Failed(r)) return r;
+    if constexpr (kWrite) {
+      const Variant flag = Variant::Of<tags::kBool>(Bytes(address)[row.value_size] != 0);
+      return WriteValue(ctx, {row.name, "_enabled"}, type_codes::kBool, flag, &row);
+    } else {
+      Variant flag =
+          Variant::Reference<tags::kBool>(reinterpret_cast<bool*>(Bytes(address) + row.value_size));
+      return ReadValue(ctx, {row.name, "_enabled"}, type_codes::kBool, flag, &row);
+    }
   }
   if (row.flags & kInitializedCompanion) {
     FieldDescriptor copy = row;
     copy.flags &= ~kInitializedCompanion;
     copy.size = row.value_size;
-    const bool present = Bytes(address)[row.value_size] != 0;
-    const Variant flag = Variant::Of<tags::kBool>(present);
-    if (result_t r = WriteValue(ctx, {row.name, "_initialized"}, type_codes::kBool, flag, &row);
-        Failed(r) || !present)
-      return r;
-    return WriteFieldAt(ctx, address, copy);
+    if constexpr (kWrite) {
+      const bool present = Bytes(address)[row.value_size] != 0;
+      const Variant flag = Variant::Of<tags::kBool>(present);
+      if (result_t r = WriteValue(ctx, {row.name, "_initialized"}, type_codes::kBool, flag, &row);
+          Failed(r) || !present)
+        return r;
+      return FieldAt<kWrite>(ctx, address, copy);
+    } else {
+      bool* flag_byte = reinterpret_cast<bool*>(Bytes(address) + row.value_size);
+      const bool was = *flag_byte;
+      bool now = was;
+      Variant flag = Variant::Reference<tags::kBool>(&now);
+      if (result_t r = ReadValue(ctx, {row.name, "_initialized"}, type_codes::kBool, flag, &row);
+          Failed(r))
+        return r;
+      if (!row.value_type_operations) return results::kInvalidType;
+      if (now && !was) {
+        row.value_type_operations->construct(address, nullptr);
+        *flag_byte = true;
+      } else if (!now && was) {
+        row.value_type_operations->destroy(address);
+        *flag_byte = false;
+      }
+      return now ? FieldAt<kWrite>(ctx, address, copy) : results::kOk;
+    }
   }
-  if (row.flags & kPointer) {
-    FieldDescriptor copy = row;
-    copy.flags &= ~kPointer;
-    const void* target = *static_cast<const void* const*>(address);
-    if (!target) return results::kInvalidArgument;
-    return WriteFieldAt(ctx, target, copy);
+  if (row.flags & kPointer) return follow(kPointer);
+  if constexpr (kWrite) {
+    return WriteByKind(ctx, address, row);
+  } else {
+    return ReadByKind(ctx, address, row);
   }
-  return WriteByKind(ctx, address, row);
+}
+
+result_t DescriptorWalker::WriteFieldAt(WalkContext& ctx, const void* address,
+                                        const FieldDescriptor& row) {
+  return FieldAt<true>(ctx, address, row);
 }
 
 result_t DescriptorWalker::ReadFieldAt(WalkContext& ctx, void* address,
                                        const FieldDescriptor& row) {
-  bool container_excluded = false;
-  if (row.value_operations) {
-    const result_t r = ReadOwnValue(ctx, address, row);
-    if (r != results::kNotImplemented) return r;
-    container_excluded = (row.flags & kStaticType) && (row.flags & kContainer);
-  }
-  if (row.flags & kIndirect) {
-    FieldDescriptor copy = row;
-    copy.flags &= ~kIndirect;
-    void* target = *static_cast<void**>(address);
-    if (!target) return results::kInvalidArgument;
-    return ReadFieldAt(ctx, target, copy);
-  }
-  if ((row.flags & (kContainer | kFixedArray)) && row.type != type_codes::kByte &&
-      !container_excluded) {
-    if (!row.container) return results::kInvalidType;
-    return ReadArray(ctx, address, row);
-  }
-  if (row.flags & kEnabledCompanion) {
-    FieldDescriptor copy = row;
-    copy.flags &= ~kEnabledCompanion;
-    copy.size = row.value_size;
-    if (result_t r = ReadFieldAt(ctx, address, copy); Failed(r)) return r;
-    Variant flag =
-        Variant::Reference<tags::kBool>(reinterpret_cast<bool*>(Bytes(address) + row.value_size));
-    return ReadValue(ctx, {row.name, "_enabled"}, type_codes::kBool, flag, &row);
-  }
-  if (row.flags & kInitializedCompanion) {
-    FieldDescriptor copy = row;
-    copy.flags &= ~kInitializedCompanion;
-    copy.size = row.value_size;
-    bool* flag_byte = reinterpret_cast<bool*>(Bytes(address) + row.value_size);
-    const bool was = *flag_byte;
-    bool now = was;
-    Variant flag = Variant::Reference<tags::kBool>(&now);
-    if (result_t r = ReadValue(ctx, {row.name, "_initialized"}, type_codes::kBool, flag, &row);
-        Failed(r))
-      return r;
-    if (!row.value_type_operations) return results::kInvalidType;
-    if (now && !was) {
-      row.value_type_operations->construct(address, nullptr);
-      *flag_byte = true;
-    } else if (!now && was) {
-      row.value_type_operations->destroy(address);
-      *flag_byte = false;
-    }
-    return now ? ReadFieldAt(ctx, address, copy) : results::kOk;
-  }
-  if (row.flags & kPointer) {
-    FieldDescriptor copy = row;
-    copy.flags &= ~kPointer;
-    void* target = *static_cast<void**>(address);
-    if (!target) return results::kInvalidArgument;
-    return ReadFieldAt(ctx, target, copy);
-  }
-  return ReadByKind(ctx, address, row);
+  return FieldAt<false>(ctx, address, row);
 }
 
 result_t DescriptorWalker::WriteByKind(WalkContext& ctx, const void* address,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "zun/rtl/interface_ptr.h"
 #include "zun/serialization/walk_position.h"
@@ -143,6 +144,11 @@ class DescriptorWalker {
  private:
   result_t WriteByKind(WalkContext& ctx, const void* address, const FieldDescriptor& row);
   result_t ReadByKind(WalkContext& ctx, void* address, const FieldDescriptor& row);
+  // WriteFieldAt (kWrite) and ReadFieldAt: the field's own value operations,
+  // an indirection, an array, a companion flag or a pointer, else its kind.
+  template <bool kWrite>
+  result_t FieldAt(WalkContext& ctx, std::conditional_t<kWrite, const void*, void*> address,
+                   const FieldDescriptor& row);
   result_t WriteValueField(WalkContext& ctx, const void* address, const FieldDescriptor& row);
   result_t ReadValueField(WalkContext& ctx, void* address, const FieldDescriptor& row);
   result_t WriteVariantField(WalkContext& ctx, const Variant& value, const FieldDescriptor& row);

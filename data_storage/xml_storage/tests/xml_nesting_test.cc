@@ -9,6 +9,7 @@
 #include <tinyxml.h>
 
 #include "data_storage/xml_storage/tests/random_xml.h"
+#include "data_storage/xml_storage/xml_doctype.h"
 #include "data_storage/xml_storage/xml_nesting_scan.h"
 #include "data_storage/xml_storage/xml_nesting_walk.h"
 
@@ -20,9 +21,24 @@ std::string Padded(std::string text) {
   return text;
 }
 
+// The text as the storage hands it to the check and the parser: padded,
+// its internal subset blanked.
+std::string Prepared(const std::string& text) {
+  std::string padded = Padded(text);
+  if (const auto subset = FindInternalSubset(padded.c_str()); subset && subset->closed())
+    BlankInternalSubset(padded, *subset);
+  return padded;
+}
+
+// A text that the storage refuses before the check: its subset is open.
+bool Refused(const std::string& text) {
+  const auto subset = FindInternalSubset(Padded(text).c_str());
+  return subset && !subset->closed();
+}
+
 // The depth the walk sees.
 std::uint32_t WalkedDepth(const std::string& text) {
-  const std::string padded = Padded(text);
+  const std::string padded = Prepared(text);
   std::uint32_t depth = 0;
   EXPECT_EQ(WalkNesting(padded.c_str(), 0xFFFFFFFFu, &depth), nullptr);
   return depth;
@@ -30,7 +46,7 @@ std::uint32_t WalkedDepth(const std::string& text) {
 
 // The scan's bound, or kNoNestingBound where it gives up.
 std::uint32_t ScannedBound(const std::string& text) {
-  return ScanNestingBound(Padded(text).c_str(), 0xFFFFFFFEu);
+  return ScanNestingBound(Prepared(text).c_str(), 0xFFFFFFFEu);
 }
 
 struct Parsed {
@@ -41,7 +57,7 @@ struct Parsed {
 // What the parser itself makes of `text`. It links every element it began,
 // also when it stops at an error, so its tree shows how deep it went.
 Parsed Parse(const std::string& text) {
-  const std::string padded = Padded(text);
+  const std::string padded = Prepared(text);
   TiXmlDocument document;
   document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   std::uint32_t deepest = 0;
@@ -112,17 +128,17 @@ TEST(XmlNestingTest, ClosingTagsThatTheParserSwallowsDoNotCount) {
   }
 }
 
-// DOCTYPE forms, read by the check as far as the parser reads them: the
-// parser takes a declaration up to its first '>', wherever that is (inside
-// a quote or an internal subset), and stops at a following "]>" as at any
-// text outside the root, reporting no error and no element.
+// DOCTYPE forms, read by the check as the parser reads them once the
+// internal subset is blanked: the declaration is one unknown node up to its
+// first '>' outside the subset (a quote of an identifier hides none), and
+// the root follows it.
 TEST(XmlNestingTest, DoctypeIsReadAsFarAsTheParserReadsIt) {
   struct Case {
     const char* text;
     std::uint32_t depth;  // what the parser reaches
   };
   const Case cases[] = {
-      {"<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r/>", 0},
+      {"<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r/>", 1},
       {"<!DOCTYPE r>\n<r><e/></r>", 2},
       {"<!DOCTYPE r SYSTEM \"r.dtd\"><r><e/></r>", 2},
       {"<!DOCTYPE r PUBLIC \"-//x//DTD y//EN\" \"http://example.invalid/r.dtd\"><r/>", 1},
@@ -130,17 +146,13 @@ TEST(XmlNestingTest, DoctypeIsReadAsFarAsTheParserReadsIt) {
       {"<!DOCTYPE r SYSTEM \"a]b\"><r><e/></r>", 2},
       {"<!DOCTYPE r [ ]><r><e/></r>", 2},
       {"<!DOCTYPE r [ %p; ]><r><e><e/></e></r>", 3},
-      {"<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED>]><r/>", 0},
-      {"<!DOCTYPE r [<!ENTITY e \"]>\">]><r/>", 0},
-      // Quotes hide nothing: the '>' of "<r>" ends the declaration.
-      {"<!DOCTYPE r [<!ENTITY e '<r><r>'>]><r/>", 2},
-      {"<!DOCTYPE r [<!-- c -->]><r/>", 0},
-      {"<!DOCTYPE r [<?pi x?>]><r/>", 0},
-      // The declaration ends at the '>' of the first inner declaration;
-      // the next ones read as more unknown nodes, the ']' stops the parser.
-      {"<!DOCTYPE r [\n<!ELEMENT r ANY>\n<!ELEMENT e ANY>\n<!ENTITY v 'w'>\n]>\n<r><e/></r>", 0},
-      // A '>' of the subset hidden from nothing: elements after it count.
-      {"<!DOCTYPE r [<!ELEMENT r ANY><r><e/></r>", 2},
+      {"<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED>]><r/>", 1},
+      {"<!DOCTYPE r [<!ENTITY e \"]>\">]><r/>", 1},
+      // Markup in a literal of the subset opens nothing.
+      {"<!DOCTYPE r [<!ENTITY e '<r><r>'>]><r/>", 1},
+      {"<!DOCTYPE r [<!-- ] -->]><r/>", 1},
+      {"<!DOCTYPE r [<?pi ] ?>]><r/>", 1},
+      {"<!DOCTYPE r [\n<!ELEMENT r ANY>\n<!ELEMENT e ANY>\n<!ENTITY v 'w'>\n]>\n<r><e/></r>", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParsedDepth(c.text), c.depth) << c.text;
@@ -152,19 +164,28 @@ TEST(XmlNestingTest, DoctypeIsReadAsFarAsTheParserReadsIt) {
       EXPECT_GE(ScannedBound(c.text), c.depth) << c.text;
     }
   }
+  // A subset left open never reaches the check.
+  EXPECT_TRUE(Refused("<!DOCTYPE r [<!ELEMENT r ANY><r><e/></r>"));
+  EXPECT_FALSE(Refused("<!DOCTYPE r [<!ELEMENT r ANY>]><r><e/></r>"));
 }
 
 // The check against the parser itself over many documents made of the
 // pieces that change how it reads: the walk's depth is never below the
 // parser's, the scan's bound (where it does not give up) never below the
 // walk's, and below a limit the check refuses no document that the parser
-// reads without an error.
+// reads without an error. All read the text with its subset blanked; a
+// text whose subset is left open is refused before.
 TEST(XmlNestingTest, AgreesWithTheParser) {
   testing::RandomXml random(12345);
-  int deep = 0, read = 0, read_with_subset = 0, refused = 0, trees = 0, scanned_trees = 0;
+  int deep = 0, read = 0, read_with_subset = 0, refused = 0, trees = 0, scanned_trees = 0,
+      open_subsets = 0;
   for (int n = 0; n < 20000; ++n) {
     const bool tree = n % 2 == 0;
     const std::string text = tree ? random.Tree(1 + n % 9) : random.Glued();
+    if (Refused(text)) {
+      ++open_subsets;
+      continue;
+    }
     const Parsed parsed = Parse(text);
     const std::uint32_t walked = WalkedDepth(text);
     ASSERT_GE(walked, parsed.depth) << text;
@@ -176,7 +197,7 @@ TEST(XmlNestingTest, AgreesWithTheParser) {
       }
     }
     const std::uint32_t limit = 1 + n % 6;
-    const std::string padded = Padded(text);
+    const std::string padded = Prepared(text);
     const bool too_deep = FindNestingBeyond(padded.c_str(), limit) != nullptr;
     if (parsed.read) {
       ASSERT_EQ(too_deep, parsed.depth > limit) << limit << " " << text;
@@ -196,6 +217,7 @@ TEST(XmlNestingTest, AgreesWithTheParser) {
   EXPECT_GT(deep, 1000);
   EXPECT_GT(read, 5000);
   EXPECT_GT(read_with_subset, 300);
+  EXPECT_GT(open_subsets, 100);
   EXPECT_GT(refused, 1000);
   EXPECT_GT(scanned_trees, trees / 2);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "data_storage/storage_node/file_replace.h"
 #include "data_storage/storage_node/tests/memory_io.h"
@@ -62,6 +63,11 @@ class XmlStorageTest : public ::testing::Test {
     EXPECT_EQ(parent->AddNode(name, child.Out()), results::kOk) << name;
     return child;
   }
+  static Node Child(IStorageNode* parent, const char* name) {
+    Node child;
+    EXPECT_EQ(parent->GetNode(name, child.Out()), results::kOk) << name;
+    return child;
+  }
   static std::string NodeName(IStorageNode* node, std::uint32_t index) {
     char buffer[64];
     std::uint32_t size = sizeof buffer;
@@ -74,6 +80,18 @@ class XmlStorageTest : public ::testing::Test {
     EXPECT_EQ(v.tag(), tags::kWideString);
     const wstring_t* text = v.Value<tags::kWideString>();
     return text ? std::u16string(text->view()) : std::u16string();
+  }
+  static InterfacePtr<IStorageNodeLocation> Location(IStorageNode* node) {
+    void* p = nullptr;
+    EXPECT_EQ(node->QueryInterface(IStorageNodeLocation::kIid, &p), results::kOk);
+    return InterfacePtr<IStorageNodeLocation>::Adopt(static_cast<IStorageNodeLocation*>(p));
+  }
+  // Line and column of the node's element.
+  static std::pair<std::uint32_t, std::uint32_t> Place(IStorageNode* node) {
+    std::uint32_t line = 0, column = 0;
+    auto location = Location(node);
+    if (location) EXPECT_EQ(location->GetNodeLocation(&line, &column), results::kOk);
+    return {line, column};
   }
   static Variant Text(const char* text) { return Variant::Of<tags::kString>(string_t(text)); }
 
@@ -318,12 +336,12 @@ TEST_F(XmlStorageTest, DeepNestingIsRefusedBeforeParsing) {
   EXPECT_TRUE(FromText(limit.c_str()));
 }
 
-// The parser reads a DOCTYPE declaration up to its first '>' and stops
-// at text outside the root, so a declaration whose internal subset holds
-// declarations ends its read at "]>", with no error and no element: the
-// storage answers as for any document without a root element. The other
-// forms are read through to the root.
-TEST_F(XmlStorageTest, DoctypeIsReadAsFarAsTheParserReadsIt) {
+// Every DOCTYPE form reaches the root element: with no identifier, a
+// system or a public one, and with an internal subset, whose declarations
+// (quotes, comments and processing instructions holding ']' and '>'
+// among them) are not applied. A quote in an identifier holding '>' ends
+// the declaration for the parser, which then finds no root.
+TEST_F(XmlStorageTest, DoctypeFormsReachTheRoot) {
   struct Case {
     const char* text;
     bool opens;
@@ -335,15 +353,21 @@ TEST_F(XmlStorageTest, DoctypeIsReadAsFarAsTheParserReadsIt) {
        "<r a='1'><e/></r>",
        true},
       {"<!DOCTYPE r SYSTEM 'a]b'><r a='1'><e/></r>", true},
+      {"<!DOCTYPE r SYSTEM 'a[b'><r a='1'><e/></r>", true},
       {"<!DOCTYPE r [ ]><r a='1'><e/></r>", true},
       {"<!DOCTYPE r [ %p; ]>\n<r a='1'><e/></r>", true},
-      {"<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r/>", false},
-      {"<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED>]><r a='1'/>", false},
-      {"<!DOCTYPE r [<!ENTITY v \"]>\">]><r/>", false},
-      {"<!DOCTYPE r [<!ENTITY % p SYSTEM 'p.ent'> %p;]><r/>", false},
-      {"<!DOCTYPE r [<!NOTATION n SYSTEM 'n'>]><r/>", false},
-      {"<!DOCTYPE r [<!-- c -->]><r/>", false},
-      {"<!DOCTYPE r [<?pi x?>]><r/>", false},
+      {"<!DOCTYPE r [\n<!ELEMENT r ANY>\n]>\n<r a='1'><e/></r>", true},
+      {"<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED>]><r a='1'><e/></r>", true},
+      {"<!DOCTYPE r [<!ENTITY v \"]>\">]><r a='1'><e/></r>", true},
+      {"<!DOCTYPE r [<!ENTITY v ']]>'>]><r a='1'><e/></r>", true},
+      {"<!DOCTYPE r [<!ENTITY t '<r><x>'>]><r a='1'><e/></r>", true},
+      {"<!DOCTYPE r [<!ENTITY % p SYSTEM 'p.ent'> %p;]><r a='1'><e/></r>", true},
+      {"<!DOCTYPE r [<!NOTATION n SYSTEM 'n'>]><r a='1'><e/></r>", true},
+      {"<!DOCTYPE r [<!-- ] > -->]><r a='1'><e/></r>", true},
+      {"<!DOCTYPE r [<?pi ] > ?>]><r a='1'><e/></r>", true},
+      {"<?xml version='1.0'?><!-- [ --><!DOCTYPE r SYSTEM \"a[b\" [<!ELEMENT r ANY>]>"
+       "<r a='1'><e/></r>",
+       true},
       {"<!DOCTYPE r SYSTEM \"a>b\"><r/>", false},
   };
   for (const Case& c : cases) {
@@ -359,29 +383,55 @@ TEST_F(XmlStorageTest, DoctypeIsReadAsFarAsTheParserReadsIt) {
       EXPECT_EQ(error.column, 1u) << c.text;
     }
   }
+  // A "[" inside an element is text, not a subset.
+  Node root = FromText("<r><![CDATA[<!DOCTYPE x [ y ]>]]></r>");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(Wide(root.get(), ""), u"<!DOCTYPE x [ y ]>");
 }
 
-// 600 levels below a DOCTYPE: refused by the nesting check where the
-// parser would read them, at the first level too deep; where the parser
-// stops at the internal subset, it reads no level and finds no root.
+// A subset that the text ends in, also where a quote or a comment inside
+// it is not closed, is refused at its '['.
+TEST_F(XmlStorageTest, UnclosedInternalSubsetIsRefusedAtItsBracket) {
+  for (const char* text :
+       {"<!DOCTYPE r [\n<!ELEMENT r ANY>\n<r/>", "<!DOCTYPE r [<!ENTITY v \"]>]><r/>",
+        "<!DOCTYPE r [<!-- ]> --<r/>", "<!DOCTYPE r ["}) {
+    XmlParseError error;
+    FromText(text, &error, results::kMediaError);
+    EXPECT_EQ(error.kind, xml_error_kinds::kGeneral) << text;
+    EXPECT_EQ(error.line, 1u) << text;
+    EXPECT_EQ(error.column, 13u) << text;
+    EXPECT_EQ(std::u16string(error.description.view()),
+              u"The internal subset of the DOCTYPE declaration has no closing ']'.")
+        << text;
+  }
+}
+
+// Lines and columns after a subset are those of the text as given: its
+// line breaks, tabs and multi-byte characters (in UTF-8, marked by the byte
+// order mark) count as they did.
+TEST_F(XmlStorageTest, LocationsAfterAnInternalSubsetAreThoseOfTheText) {
+  Node root = FromText(
+      "\xEF\xBB\xBF<!DOCTYPE r [\r\n<!ENTITY a 'x'>\n\t<!ENTITY e '\xC3\xA9'>]><r>\n <e/></r>");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(Place(root.get()), std::make_pair(3u, 22u));
+  EXPECT_EQ(Place(Child(root.get(), "e").get()), std::make_pair(4u, 2u));
+}
+
+// 600 levels below a DOCTYPE, with or without an internal subset, are
+// refused by the nesting check at the first level too deep.
 TEST_F(XmlStorageTest, DeepNestingBelowADoctypeIsRefused) {
   std::string levels;
   for (int i = 0; i < 600; ++i) levels += "<e>";
   for (int i = 0; i < 600; ++i) levels += "</e>";
 
-  XmlParseError error;
-  FromText(("<!DOCTYPE e [ %p; ]>\n" + levels).c_str(), &error, results::kMediaError);
-  EXPECT_EQ(error.kind, xml_error_kinds::kGeneral);
-  EXPECT_EQ(error.line, 2u);
-  EXPECT_EQ(error.column, 512u * 3 + 1);
-  EXPECT_EQ(std::u16string(error.description.view()), u"Elements nested deeper than 512 levels.");
-
-  error = XmlParseError{};
-  FromText(("<!DOCTYPE e [\n<!ELEMENT e ANY>\n]>\n" + levels).c_str(), &error,
-           results::kMediaError);
-  EXPECT_EQ(error.kind, xml_error_kinds::kDocumentEmpty);
-  EXPECT_EQ(error.line, 1u);
-  EXPECT_EQ(error.column, 1u);
+  for (const char* doctype : {"<!DOCTYPE e [ %p; ]>\n", "<!DOCTYPE e [\n<!ELEMENT e ANY>]>\n"}) {
+    XmlParseError error;
+    FromText((doctype + levels).c_str(), &error, results::kMediaError);
+    EXPECT_EQ(error.kind, xml_error_kinds::kGeneral) << doctype;
+    EXPECT_EQ(error.line, 2u + (doctype[13] == '\n')) << doctype;
+    EXPECT_EQ(error.column, 512u * 3 + 1) << doctype;
+    EXPECT_EQ(std::u16string(error.description.view()), u"Elements nested deeper than 512 levels.");
+  }
 }
 
 TEST_F(XmlStorageTest, NodesNestNoDeeperThanDocuments) {
@@ -412,13 +462,10 @@ TEST_F(XmlStorageTest, LocationsComeFromTheParsedText) {
   Node root = FromText("<r>\n  <child  a='1'\n     b=\"2\"/>\n</r>");
   Node child;
   ASSERT_EQ(root->GetNode("child", child.Out()), results::kOk);
-  void* p = nullptr;
-  ASSERT_EQ(child->QueryInterface(IStorageNodeLocation::kIid, &p), results::kOk);
-  auto location = InterfacePtr<IStorageNodeLocation>::Adopt(static_cast<IStorageNodeLocation*>(p));
+  EXPECT_EQ(Place(child.get()), std::make_pair(2u, 3u));
+  auto location = Location(child.get());
+  ASSERT_TRUE(location);
   std::uint32_t line = 0, column = 0;
-  ASSERT_EQ(location->GetNodeLocation(&line, &column), results::kOk);
-  EXPECT_EQ(line, 2u);
-  EXPECT_EQ(column, 3u);
   ASSERT_EQ(location->GetValueLocation("b", &line, &column), results::kOk);
   EXPECT_EQ(line, 3u);
   EXPECT_EQ(column, 6u);
@@ -564,6 +611,62 @@ TEST_F(XmlFileTest, FailedSaveLeavesTheOldFile) {
   EXPECT_TRUE(static_cast<XmlStorage*>(root.get())->modified());
   ASSERT_EQ(root->Flush(), results::kOk);
   EXPECT_EQ(FileText(), "<old v=\"new\" />\r\n");
+}
+
+// An interface description as a message bus keeps it: a DOCTYPE with a
+// public and a system identifier and no subset.
+TEST_F(XmlFileTest, DoctypeWithIdentifiersIsRead) {
+  std::ofstream(path_, std::ios::binary)
+      << "<!DOCTYPE node PUBLIC \"-//example//DTD Object Introspection 1.0//EN\"\n"
+         " \"http://example.invalid/introspect.dtd\">\n"
+         "<node>\n"
+         "  <interface name=\"org.example.Settings\">\n"
+         "    <method name=\"Get\">\n"
+         "      <arg name=\"key\" type=\"s\" direction=\"in\"/>\n"
+         "    </method>\n"
+         "  </interface>\n"
+         "</node>\n";
+  Node root = Open(true);
+  ASSERT_TRUE(root);
+  Node interface = Child(root.get(), "interface");
+  ASSERT_TRUE(interface);
+  EXPECT_EQ(Wide(interface.get(), "name"), u"org.example.Settings");
+  EXPECT_EQ(NodeName(Child(interface.get(), "method").get(), 0), "arg");
+}
+
+// A configuration file with its own internal subset is read, and written
+// back with the subset as it was.
+TEST_F(XmlFileTest, InternalSubsetIsReadAndWrittenBack) {
+  const std::string doctype =
+      "<!DOCTYPE policymap [\n"
+      "  <!ELEMENT policymap (policy)*>\n"
+      "  <!ATTLIST policymap xmlns CDATA #FIXED ''>\n"
+      "  <!ELEMENT policy EMPTY>\n"
+      "  <!ATTLIST policy domain (delegate|coder|path) #IMPLIED\n"
+      "    name CDATA #IMPLIED rights CDATA #IMPLIED value CDATA #IMPLIED>\n"
+      "  <!ENTITY close \"]>\">\n"
+      "]>";
+  std::ofstream(path_, std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << doctype << "\n"
+      << "<policymap>\n"
+         "  <policy domain=\"coder\" rights=\"none\" pattern=\"PS\" />\n"
+         "</policymap>\n";
+  {
+    Node root = Open(false);
+    ASSERT_TRUE(root);
+    Node policy = Child(root.get(), "policy");
+    ASSERT_TRUE(policy);
+    EXPECT_EQ(Wide(policy.get(), "rights"), u"none");
+    ASSERT_EQ(policy->SetValue("rights", Text("read"), nullptr), results::kOk);
+    ASSERT_EQ(root->Flush(), results::kOk);
+  }
+  EXPECT_EQ(FileText(), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n" + doctype + "\r\n" +
+                            "<policymap>\r\n"
+                            "    <policy domain=\"coder\" rights=\"read\" pattern=\"PS\" />\r\n"
+                            "</policymap>\r\n");
+  Node again = Open(true);
+  ASSERT_TRUE(again);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // FileSha256Hasher (class 0xbc40d42b, IFileHasher): a stream's SHA-256 on
-// the OpenSSL binding's digest functions.
+// the OpenSSL binding's digest functions. The whole stream is hashed: a
+// read that delivers less than was asked is no end (streams may do that),
+// only one that delivers nothing, or the size the stream reports, is.
 #pragma once
 
 #include "zun/file_signature/file_hasher.h"

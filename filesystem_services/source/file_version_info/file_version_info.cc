@@ -4,6 +4,7 @@
 
 #include "filesystem_services/source/file_version_info/version_resource.h"
 #include "platform/language/default_language.h"
+#include "zun/rtl/byte_reader.h"
 #include "zun/rtl/static_factory.h"
 
 namespace zun::filesystem_services {
@@ -11,11 +12,6 @@ namespace {
 
 constexpr std::uint32_t kFixedSignature = 0xFEEF04BD;
 constexpr std::size_t kFixedSize = 52;
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -25,11 +21,14 @@ FileVersionInfo::FileVersionInfo(IServiceLocator* locator, const std::vector<std
       block_(block.begin(), block.end(), StdAllocator<std::uint8_t>(allocator())),
       form_(form) {
   platform::VersionValue root;
-  if (Query(u"\\", root) && root.bytes.size() >= kFixedSize &&
-      Le32(root.bytes.data()) == kFixedSignature) {
-    const std::uint8_t* f = root.bytes.data();
-    const std::uint32_t file_ms = Le32(f + 8), file_ls = Le32(f + 12);
-    const std::uint32_t product_ms = Le32(f + 16), product_ls = Le32(f + 20);
+  if (!Query(u"\\", root)) return;
+  // The signature and the structure's version, then the file's and the
+  // product's numbers, most significant word first.
+  ByteReader fixed(root.bytes);
+  std::uint32_t signature = 0, file_ms = 0, file_ls = 0, product_ms = 0, product_ls = 0;
+  if (fixed.Has(kFixedSize) && fixed.ReadLe32(signature) && signature == kFixedSignature &&
+      fixed.Skip(4) && fixed.ReadLe32(file_ms) && fixed.ReadLe32(file_ls) &&
+      fixed.ReadLe32(product_ms) && fixed.ReadLe32(product_ls)) {
     numbers_ = {static_cast<std::uint16_t>(file_ms >> 16),    static_cast<std::uint16_t>(file_ms),
                 static_cast<std::uint16_t>(file_ls >> 16),    static_cast<std::uint16_t>(file_ls),
                 static_cast<std::uint16_t>(product_ms >> 16), static_cast<std::uint16_t>(product_ms),
@@ -55,12 +54,10 @@ result_t FileVersionInfo::GetTranslations(PodVector<std::uint32_t>* translations
     platform::VersionValue value;
     if (!Query(u"\\VarFileInfo\\Translation", value) || value.bytes.size() < 4)
       return results::kNotFound;
-    for (std::size_t i = 0; i + 4 <= value.bytes.size(); i += 4) {
-      const std::uint8_t* p = value.bytes.data() + i;
-      const std::uint32_t language = p[0] | p[1] << 8;
-      const std::uint32_t code_page = p[2] | p[3] << 8;
-      translations->push_back(language << 16 | code_page);
-    }
+    ByteReader pairs(value.bytes);
+    std::uint16_t language = 0, code_page = 0;
+    while (pairs.ReadLe16(language) && pairs.ReadLe16(code_page))
+      translations->push_back(std::uint32_t{language} << 16 | code_page);
     return results::kOk;
   } catch (...) {
     return ResultFromCaughtException();

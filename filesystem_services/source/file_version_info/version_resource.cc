@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <set>
 
+#include "zun/rtl/byte_reader.h"
+
 namespace zun::filesystem_services {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 constexpr std::uint16_t kVersionType = 16;
 constexpr std::uint16_t kEnglish = 9;
@@ -79,8 +75,14 @@ class SectionMap {
       std::uint8_t h[40];
       if (Failed(reader_.ReadAt(next_, h, sizeof h))) return false;
       next_ += 40;
-      const std::uint32_t virtual_size = Le32(h + 8);
-      Section s{Le32(h + 12), virtual_size ? virtual_size : Le32(h + 16), Le32(h + 20)};
+      // After the name: the size in memory, the address, the size in the
+      // file and the offset there.
+      ByteReader header(h, sizeof h);
+      std::uint32_t virtual_size = 0, start = 0, raw_size = 0, file_offset = 0;
+      if (!header.Skip(8) || !header.ReadLe32(virtual_size) || !header.ReadLe32(start) ||
+          !header.ReadLe32(raw_size) || !header.ReadLe32(file_offset))
+        return false;
+      Section s{start, virtual_size ? virtual_size : raw_size, file_offset};
       sections_.push_back(s);
       if (inside(s)) return offset = std::uint64_t{address} - s.address + s.file_offset, true;
     }
@@ -109,15 +111,21 @@ class ResourceTree {
     if (level >= kTreeLevels || !visited_.insert(directory).second) return results::kInvalidSize;
     std::uint8_t header[16];
     if (result_t r = reader_.ReadAt(directory, header, sizeof header); Failed(r)) return r;
-    const std::uint32_t count = std::uint32_t{Le16(header + 12)} + Le16(header + 14);
+    // The named entries, then the numbered ones.
+    ByteReader counts(header, sizeof header);
+    std::uint16_t named = 0, numbered = 0;
+    if (!counts.Skip(12) || !counts.ReadLe16(named) || !counts.ReadLe16(numbered))
+      return results::kInvalidSize;
+    const std::uint32_t count = std::uint32_t{named} + numbered;
     bool taken = false;
     std::uint8_t data[16] = {};
     for (std::uint32_t i = 0; i < count; ++i) {
       std::uint8_t entry[8];
       if (result_t r = reader_.ReadAt(directory + 16 + 8ull * i, entry, sizeof entry); Failed(r))
         return r;
-      const std::uint32_t name = Le32(entry);
-      const std::uint32_t offset = Le32(entry + 4);
+      ByteReader fields(entry, sizeof entry);
+      std::uint32_t name = 0, offset = 0;
+      if (!fields.ReadLe32(name) || !fields.ReadLe32(offset)) return results::kInvalidSize;
       if (offset & 0x80000000u) {
         if (level == 0 && (name & 0xFFFF) != kVersionType) continue;
         const result_t r = Walk(base_ + (offset & 0x7FFFFFFFu), level + 1, block);
@@ -130,9 +138,10 @@ class ResourceTree {
       taken = true;
       if (language == language_) break;
     }
-    const std::uint32_t address = Le32(data);
-    const std::uint32_t size = Le32(data + 4);
-    if (!taken || address == 0 || size == 0) return results::kInvalidSize;
+    ByteReader fields(data, sizeof data);
+    std::uint32_t address = 0, size = 0;
+    if (!fields.ReadLe32(address) || !fields.ReadLe32(size) || !taken || address == 0 || size == 0)
+      return results::kInvalidSize;
     if (result_t r = SizeBlock(reader_, size, block); Failed(r)) return r;
     std::uint64_t file_offset = 0;
     if (!sections_.ToFileOffset(address, file_offset)) return results::kInvalidSignature;
@@ -151,8 +160,10 @@ class ResourceTree {
 result_t ReadPe(ResourceReader& reader, std::uint64_t h, std::uint16_t language, Bytes& block) {
   std::uint8_t file_header[20];
   if (result_t r = reader.ReadAt(h + 4, file_header, sizeof file_header); Failed(r)) return r;
-  const std::uint16_t sections = Le16(file_header + 2);
-  const std::uint16_t optional_size = Le16(file_header + 16);
+  const ByteReader file_fields(file_header, sizeof file_header);
+  std::uint16_t sections = 0, optional_size = 0;
+  if (!file_fields.PeekLe16At(2, sections) || !file_fields.PeekLe16At(16, optional_size))
+    return results::kInvalidSignature;
   std::uint8_t headers[264];
   std::uint32_t length, directory;
   std::uint16_t magic;
@@ -164,18 +175,25 @@ result_t ReadPe(ResourceReader& reader, std::uint64_t h, std::uint16_t language,
     return results::kInvalidSignature;
   }
   if (result_t r = reader.ReadAt(h, headers, length); Failed(r)) return r;
-  const std::uint32_t resource_address = Le32(headers + directory);
-  const std::uint32_t resource_size = Le32(headers + directory + 4);
-  if (Le16(headers + 24) != magic || resource_address == 0 || resource_size == 0)
+  const ByteReader fields(headers, length);
+  std::uint16_t read_magic = 0;
+  std::uint32_t resource_address = 0, resource_size = 0;
+  if (!fields.PeekLe16At(24, read_magic) || !fields.PeekLe32At(directory, resource_address) ||
+      !fields.PeekLe32At(directory + 4, resource_size) || read_magic != magic ||
+      resource_address == 0 || resource_size == 0)
     return results::kInvalidSignature;
   const std::uint64_t table = h + 24 + optional_size;
   for (std::uint32_t i = 0; i < sections; ++i) {
     std::uint8_t s[40];
     if (result_t r = reader.ReadAt(table + 40ull * i, s, sizeof s); Failed(r)) return r;
-    if (Le32(s + 12) != resource_address) continue;
+    const ByteReader section(s, sizeof s);
+    std::uint32_t address = 0, file_offset = 0;
+    if (!section.PeekLe32At(12, address) || !section.PeekLe32At(20, file_offset))
+      return results::kInvalidSignature;
+    if (address != resource_address) continue;
     SectionMap map(reader, table, sections);
-    ResourceTree tree(reader, map, Le32(s + 20), language);
-    return tree.Walk(Le32(s + 20), 0, block);
+    ResourceTree tree(reader, map, file_offset, language);
+    return tree.Walk(file_offset, 0, block);
   }
   block.clear();
   return results::kOk;  // no section starts at the resource directory
@@ -184,29 +202,35 @@ result_t ReadPe(ResourceReader& reader, std::uint64_t h, std::uint16_t language,
 result_t ReadNe(ResourceReader& reader, std::uint64_t h, Bytes& block) {
   std::uint8_t header[64];
   if (result_t r = reader.ReadAt(h, header, sizeof header); Failed(r)) return r;
-  const std::uint16_t table_offset = Le16(header + 36);
-  if (table_offset < 64) return results::kInvalidSignature;
+  std::uint16_t table_offset = 0;
+  if (!ByteReader(header, sizeof header).PeekLe16At(36, table_offset) || table_offset < 64)
+    return results::kInvalidSignature;
   std::uint64_t at = h + table_offset;
   std::uint8_t shift_bytes[2];
   if (result_t r = reader.ReadAt(at, shift_bytes, 2); Failed(r)) return r;
-  const std::uint16_t shift = Le16(shift_bytes);
+  std::uint16_t shift = 0;
+  if (!ByteReader(shift_bytes, sizeof shift_bytes).ReadLe16(shift)) return results::kInvalidSize;
   at += 2;
   for (;;) {
     std::uint8_t type[8];
     if (result_t r = reader.ReadAt(at, type, sizeof type); Failed(r)) return r;
     at += 8;
-    const std::uint16_t id = Le16(type);
-    const std::uint16_t count = Le16(type + 2);
-    if (id == 0) return results::kInvalidSignature;
+    ByteReader type_fields(type, sizeof type);
+    std::uint16_t id = 0, count = 0;
+    if (!type_fields.ReadLe16(id) || !type_fields.ReadLe16(count) || id == 0)
+      return results::kInvalidSignature;
     const bool version = (id & 0x8000) && (id & 0x7FFF) == kVersionType;
     for (std::uint16_t i = 0; i < count; ++i, at += 12) {
       std::uint8_t resource[12];
       if (result_t r = reader.ReadAt(at, resource, sizeof resource); Failed(r)) return r;
-      const std::uint16_t length = Le16(resource + 2);
+      // In units of the shift: where the data starts and how long it is.
+      ByteReader fields(resource, sizeof resource);
+      std::uint16_t start = 0, length = 0;
+      if (!fields.ReadLe16(start) || !fields.ReadLe16(length)) return results::kInvalidSize;
       if (!version || length == 0) continue;
       // Shifted in 64 bits; a shift that leaves no length below the limit is refused.
       if (shift > 24) return results::kInvalidSize;
-      const std::uint64_t offset = std::uint64_t{Le16(resource)} << shift;
+      const std::uint64_t offset = std::uint64_t{start} << shift;
       const std::uint64_t size = std::uint64_t{length} << shift;
       if (result_t r = SizeBlock(reader, size, block); Failed(r)) return r;
       if (Failed(reader.ReadAt(offset, block.data(), static_cast<std::uint32_t>(size))))
@@ -223,16 +247,21 @@ result_t ReadVersionResource(IIO* stream, std::uint16_t default_language, Bytes&
   ResourceReader reader(stream);
   std::uint8_t dos[64];
   if (result_t r = reader.ReadAt(0, dos, sizeof dos); Failed(r)) return r;
-  if (Le16(dos) != 0x5A4D) return results::kInvalidSignature;
-  const std::uint32_t h = Le32(dos + 60);
-  if (h < 64) return results::kInvalidVersion;
+  const ByteReader dos_fields(dos, sizeof dos);
+  std::uint16_t dos_magic = 0;
+  std::uint32_t h = 0;
+  if (!dos_fields.PeekLe16At(0, dos_magic) || dos_magic != 0x5A4D) return results::kInvalidSignature;
+  if (!dos_fields.PeekLe32At(60, h) || h < 64) return results::kInvalidVersion;
   std::uint8_t signature[4];
   if (result_t r = reader.ReadAt(h, signature, sizeof signature); Failed(r)) return r;
-  if (Le32(signature) == 0x00004550) {
+  const ByteReader signature_fields(signature, sizeof signature);
+  std::uint32_t pe = 0;
+  std::uint16_t ne = 0;
+  if (signature_fields.PeekLe32At(0, pe) && pe == 0x00004550) {
     form = platform::VersionBlockForm::kWide;
     return ReadPe(reader, h, default_language, block);
   }
-  if (Le16(signature) == 0x454E) {
+  if (signature_fields.PeekLe16At(0, ne) && ne == 0x454E) {
     form = platform::VersionBlockForm::kNarrow;
     return ReadNe(reader, h, block);
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "zun/rtl/byte_reader.h"
 #include "zun/rtl/file_flags.h"
 #include "zun/rtl/fs/file_handle.h"
 #include "zun/rtl/text_conversion.h"
@@ -160,11 +161,14 @@ int ReadPackedContainer(PackedEntry& input, PackedEntries& out) {
   try {
     auto& bytes = input.data;
     if (bytes.size() < kHeaderSize || bytes.size() > kMaxPackedBytes) return 1;
-    const std::uint8_t* h = bytes.data();
-    if (LoadLe32(h) != kMagic || LoadLe32(h + 4) != kVersion) return 1;
-    const std::uint32_t unpacked_size = LoadLe32(h + 12);
-    const std::uint32_t packed_size = LoadLe32(h + 16);
-    const std::uint32_t checksum = LoadLe32(h + 20);
+    // The magic and the version, a word not read, then the sizes and the
+    // checksum of the packed stream.
+    ByteReader header(bytes.data(), kHeaderSize);
+    std::uint32_t magic = 0, version = 0, unpacked_size = 0, packed_size = 0, checksum = 0;
+    if (!header.ReadLe32(magic) || !header.ReadLe32(version) || magic != kMagic ||
+        version != kVersion || !header.Skip(4) || !header.ReadLe32(unpacked_size) ||
+        !header.ReadLe32(packed_size) || !header.ReadLe32(checksum))
+      return 1;
     if (packed_size > bytes.size() - kHeaderSize) return 1;
     bytes.resize(kHeaderSize + packed_size);
     const std::span<const std::uint8_t> stream(bytes.data() + kHeaderSize, packed_size);
@@ -176,21 +180,20 @@ int ReadPackedContainer(PackedEntry& input, PackedEntries& out) {
     if (!written || *written != unpacked_size) return 1;
     for (auto& b : unpacked) b ^= kScrambleByte;
 
-    std::size_t pos = 0;
-    while (pos < unpacked.size()) {
-      const std::size_t left = unpacked.size() - pos;
-      if (left < kEntryHeaderSize) return 1;
-      const std::uint8_t* e = unpacked.data() + pos;
-      if (LoadLe32(e) != kEntryTag) return 1;
-      const std::uint64_t data_size = LoadLe32(e + 4);
-      const std::uint64_t name_size = LoadLe32(e + 8);
-      if (kEntryHeaderSize + name_size + data_size > left) return 1;
+    // Each entry: its tag, the sizes of its data and of its name, the name,
+    // then the data.
+    ByteReader entries(unpacked.data(), unpacked.size());
+    while (!entries.AtEnd()) {
+      std::uint32_t tag = 0, data_size = 0, name_size = 0;
+      std::span<const std::uint8_t> name, data;
+      if (!entries.ReadLe32(tag) || tag != kEntryTag || !entries.ReadLe32(data_size) ||
+          !entries.ReadLe32(name_size) || !entries.ReadBytes(name_size, name) ||
+          !entries.ReadBytes(data_size, data))
+        return 1;
       PackedEntry entry;
-      const auto* name = e + kEntryHeaderSize;
-      entry.name.assign(reinterpret_cast<const char*>(name), name_size);
-      entry.data.assign(name + name_size, name + name_size + data_size);
+      entry.name.assign(reinterpret_cast<const char*>(name.data()), name.size());
+      entry.data.assign(data.begin(), data.end());
       out.push_back(std::move(entry));
-      pos += kEntryHeaderSize + name_size + data_size;
     }
     return 0;
   } catch (const std::bad_alloc&) {

@@ -63,7 +63,7 @@ void PutBe16(Bytes& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
 }
 
-// The header of `bytes`: 0 and the version, or the Part's codes.
+// The header of `bytes`: 0 and the version; kInvalidArgument if short, kUnspecified if foreign.
 result_t ParseHeader(const Bytes& bytes, std::uint32_t& version) {
   if (bytes.size() < kSharedFileHeaderSize) return results::kInvalidArgument;
   const std::uint16_t mark = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);

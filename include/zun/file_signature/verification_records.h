@@ -34,6 +34,16 @@ inline constexpr std::uint32_t kInvalid = 0x020;
 inline constexpr std::uint32_t kUntrustedRoot = 0x040;
 inline constexpr std::uint32_t kMalformed = 0x080;
 inline constexpr std::uint32_t kFoundInCatalog = 0x100;
+// The words the verifier sets whole: 0xa1 a bad digest, a malformed or
+// unusable certificate; 0x43 a certificate of the chain revoked; 0x49
+// distrusted, by the caller's decision or explicitly; 0x0d trusted by the
+// caller's decision.
+inline constexpr std::uint32_t kSignedMalformed = kSigned | kInvalid | kMalformed;
+inline constexpr std::uint32_t kSignedRevokedChain = kSigned | kRevoked | kUntrustedRoot;
+inline constexpr std::uint32_t kSignedDistrusted = kSigned | kCustomDecision | kUntrustedRoot;
+inline constexpr std::uint32_t kSignedCustomTrusted = kSigned | kTrusted | kCustomDecision;
+static_assert(kSignedMalformed == 0xa1 && kSignedRevokedChain == 0x43 &&
+              kSignedDistrusted == 0x49 && kSignedCustomTrusted == 0x0d);
 }  // namespace result_flags
 
 struct VerificationParams {

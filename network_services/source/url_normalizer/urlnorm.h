@@ -61,8 +61,8 @@ class UrlStorage final : private TokenSink {
     bool Empty() const noexcept { return begin == end; }
   };
 
-  // The token's pieces after the keep-or-drop rule of its kind (Q), using
-  // `scratch` (T) for text it builds.
+  // The token's pieces: kept or dropped by the option of its kind, the host
+  // and the path normalized, with `scratch` holding the text they build.
   void NormalizeComponent(TokenKind kind, std::u16string_view text, PieceList& pieces,
                           UnitBuffer& scratch);
   void NormalizeHost(std::u16string_view text, PieceList& pieces, UnitBuffer& scratch);

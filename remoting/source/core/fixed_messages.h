@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "zun/remoting/remote_connection.h"
+#include "zun/rtl/byte_reader.h"
 
 namespace zun::remoting {
 
@@ -25,27 +26,23 @@ inline void StoreLe32(std::uint8_t* p, std::uint32_t v) noexcept {
 inline void StoreLe64(std::uint8_t* p, std::uint64_t v) noexcept {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-inline std::uint32_t LoadLe32(const std::uint8_t* p) noexcept {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-inline std::uint64_t LoadLe64(const std::uint8_t* p) noexcept {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
 
 // The 12-byte reply: `out` must hold kFixedReplySize bytes.
 inline void WriteFixedReply(std::uint8_t* out, result_t result, ObjectHandle handle) noexcept {
   StoreLe32(out, static_cast<std::uint32_t>(result));
   StoreLe64(out + 4, handle);
 }
-inline result_t FixedReplyResult(const std::uint8_t* reply) noexcept {
-  return static_cast<result_t>(LoadLe32(reply));
-}
-inline ObjectHandle FixedReplyHandle(const std::uint8_t* reply) noexcept {
-  return LoadLe64(reply + 4);
+// The reply's result and handle; false, with neither set, where the reply is
+// shorter than kFixedReplySize.
+inline bool ReadFixedReply(const ByteVector& reply, result_t& result,
+                           ObjectHandle& handle) noexcept {
+  ByteReader in(reply);
+  std::uint32_t word = 0;
+  std::uint64_t object = 0;
+  if (!in.ReadLe32(word) || !in.ReadLe64(object)) return false;
+  result = static_cast<result_t>(word);
+  handle = object;
+  return true;
 }
 
 }  // namespace zun::remoting

@@ -24,7 +24,9 @@ result_t InternalQueryInterface(ProxyBase& base, iid_t iid, void** out) noexcept
         << ", handle = " << base.handle() << ", queried interface = " << iid;
     return CallerResultOf(r);
   }
-  if (reply.size() < kFixedReplySize) {
+  result_t remote = 0;
+  ObjectHandle facet = kNoObject;
+  if (!ReadFixedReply(reply, remote, facet)) {
     ZUN_TRACE_DETAIL(base.tracer())
         << kPrefix
         << "QueryInterface reply is too short: " << static_cast<std::uint64_t>(reply.size())
@@ -32,8 +34,6 @@ result_t InternalQueryInterface(ProxyBase& base, iid_t iid, void** out) noexcept
         << ", handle = " << base.handle() << ", queried interface = " << iid;
     return kReplyUnusable;
   }
-  const result_t remote = FixedReplyResult(reply.data());
-  const ObjectHandle facet = FixedReplyHandle(reply.data());
   if (Failed(remote)) {
     if (remote == results::kNotFound) return remote;
     ZUN_TRACE_DETAIL(base.tracer())

@@ -31,15 +31,15 @@ result_t RemoteServiceLocatorProxy::GetInterface(iid_t iid, std::uint32_t param,
                                                    sizeof request, request, &reply);
       Failed(r))
     return CallerResultOf(r);
-  if (reply.size() < kFixedReplySize) {
+  result_t remote = 0;
+  ObjectHandle handle = kNoObject;
+  if (!ReadFixedReply(reply, remote, handle)) {
     ZUN_TRACE_NOTICE(base_.tracer()) << "ZUN remoting: GetInterface reply is too short. Received "
                                      << static_cast<std::uint64_t>(reply.size()) << " bytes of "
                                      << kFixedReplySize << "expected.";
     return kReplyUnusable;
   }
-  const result_t remote = FixedReplyResult(reply.data());
   if (Failed(remote)) return remote;
-  const ObjectHandle handle = FixedReplyHandle(reply.data());
   // A success without an object is a reply no proxy can be made from.
   if (!ZUN_INTERNAL_CHECK(handle != kNoObject)) return kReplyUnusable;
   if (result_t r = base_.object_table()->CreateProxy(handle, base_.connection(), iid, out);

@@ -25,8 +25,10 @@ result_t RemoteServiceLocatorStub::Invoke(std::uint16_t method_id, const std::ui
   // Another process's bytes: anything but the two words is refused unread.
   if (!ZUN_INTERNAL_CHECK(request != nullptr && request_size == kGetInterfaceRequestSize))
     return kCallFailed;
-  const iid_t iid = LoadLe32(request);
-  const std::uint32_t param = LoadLe32(request + 4);
+  ByteReader in(request, request_size);
+  iid_t iid = 0;
+  std::uint32_t param = 0;
+  if (!in.ReadLe32(iid) || !in.ReadLe32(param)) return kCallFailed;
   auto* locator = static_cast<IServiceLocator*>(base_.target());
   // The service is released on every path: a registered stub holds its own
   // reference.

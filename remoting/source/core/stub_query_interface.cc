@@ -27,13 +27,14 @@ result_t InvokeSpecialMethod(StubBase& stub, RemoteMethodId method, const std::u
     return results::kOutOfMemory;
   }
   WriteFixedReply(reply->data(), kCallFailed, kNoObject);
-  if (request_size < kQueryInterfaceRequestSize || !request) {
+  ByteReader in(request, request_size);
+  iid_t iid = 0;
+  if (!in.ReadLe32(iid)) {
     ZUN_TRACE_DETAIL(stub.tracer()) << kPrefix << "invalid size of request data = " << request_size
                                     << ". methodId = " << std::uint32_t{method.method_id}
                                     << ", interface = " << method.interface_id;
     return kCallFailed;
   }
-  const iid_t iid = LoadLe32(request);
   InterfacePtr<RemoteObjectTable> table;
   if (result_t r = connection->QueryInterface(RemoteObjectTable::kIid, table.OutVoid());
       Failed(r)) {

@@ -155,6 +155,40 @@ TEST_F(ProfileEnumeratorTest, TheServedProfileListIsReadOnly) {
   EXPECT_FALSE(fs::exists(registry_dir_ / "HKEY_LOCAL_MACHINE.reg")) << "nothing was written";
 }
 
+// A profile's directory reads as text whichever way it is asked for: as
+// a wide or a narrow string, and untyped.
+TEST_F(ProfileEnumeratorTest, TheProfileDirectoryReadsAsText) {
+  if (!testing::RunUnderNssWrapper(kAccounts)) return;
+  RegistryLocator locator;
+  InterfacePtr<data_storage::IRegistryStorageFactory> factory;
+  void* raw = nullptr;
+  ASSERT_EQ(locator.GetInterface(data_storage::IRegistryStorageFactory::kIid, 0, &raw),
+            results::kOk);
+  factory = InterfacePtr<data_storage::IRegistryStorageFactory>::Adopt(
+      static_cast<data_storage::IRegistryStorageFactory*>(raw));
+  InterfacePtr<data_storage::IStorageNode> machine, list, alice;
+  ASSERT_EQ(factory->Open("HKLM", machine.Out(), false), results::kOk);
+  ASSERT_EQ(
+      machine->GetNode("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", list.Out()),
+      results::kOk);
+  ASSERT_EQ(list->GetNode("S-1-22-1-1001", alice.Out()), results::kOk);
+  const std::string home = testing::NssRoot() + "/home/alice";
+
+  Variant wide = Variant::Of<variant_tags::kWideString>(wstring_t());
+  ASSERT_EQ(alice->GetValue("ProfileImagePath", &wide, nullptr), results::kOk);
+  ASSERT_EQ(wide.tag(), variant_tags::kWideString);
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(wide.Value<variant_tags::kWideString>()->view())),
+            home);
+  Variant narrow = Variant::Of<variant_tags::kString>(string_t());
+  ASSERT_EQ(alice->GetValue("ProfileImagePath", &narrow, nullptr), results::kOk);
+  EXPECT_EQ(std::string(narrow.Value<variant_tags::kString>()->view()), home);
+  Variant untyped;
+  ASSERT_EQ(alice->GetValue("ProfileImagePath", &untyped, nullptr), results::kOk);
+  ASSERT_EQ(untyped.tag(), variant_tags::kWideString);
+  EXPECT_EQ(std::u16string(untyped.Value<variant_tags::kWideString>()->view()),
+            std::u16string(wide.Value<variant_tags::kWideString>()->view()));
+}
+
 TEST_F(ProfileEnumeratorTest, WithoutTheRegistryStorageCreationFails) {
   RegistryLocator locator;
   locator.serve_registry = false;

@@ -136,6 +136,11 @@ class TestTracer final : public StackObject<ITracer> {
     for (const Line& line : lines_) all += std::to_string(line.level) + " " + line.text + "\n";
     return all;
   }
+  // Forgets the lines kept so far.
+  void Clear() {
+    std::lock_guard guard(lock_);
+    lines_.clear();
+  }
   std::uint32_t last_capacity() const { return last_capacity_; }
   int begins() const { return begins_; }
   void set_max_level(std::uint32_t level) { max_level_ = level; }

@@ -38,6 +38,32 @@ void AppendUnits(char32_t code_point, wstring_t& out) {
   out.append(units, static_cast<wstring_t::size_type>(n));
 }
 
+// Widens `text` into `out`. A byte that starts no character ends a strict
+// walk (false, `out` as it was); a lenient one writes '?' for it and passes
+// over the continuation bytes after it.
+template <bool kLenient>
+bool WidenUtf8(std::string_view text, wstring_t& out) {
+  wstring_t result(out.allocator());
+  result.reserve(static_cast<wstring_t::size_type>(text.size()));
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    char32_t code_point;
+    const std::size_t used = DecodeOne(p, end, code_point);
+    if (used != 0) {
+      AppendUnits(code_point, result);
+      p += used;
+      continue;
+    }
+    if (!kLenient) return false;
+    result.push_back(u'?');
+    ++p;
+    while (p < end && IsContinuation(*p)) ++p;
+  }
+  out.swap(result);
+  return true;
+}
+
 }  // namespace
 
 void AppendUtf8(std::u16string_view text, string_t& out) {
@@ -56,19 +82,7 @@ void AppendUtf8(std::u16string_view text, string_t& out) {
 
 result_t Utf8ToWide(std::string_view text, wstring_t& out) noexcept {
   try {
-    wstring_t result(out.allocator());
-    result.reserve(static_cast<wstring_t::size_type>(text.size()));
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-      char32_t code_point;
-      const std::size_t used = DecodeOne(p, end, code_point);
-      if (used == 0) return results::kInvalidArgument;
-      AppendUnits(code_point, result);
-      p += used;
-    }
-    out.swap(result);
-    return results::kOk;
+    return WidenUtf8<false>(text, out) ? results::kOk : results::kInvalidArgument;
   } catch (const std::bad_alloc&) {
     return results::kOutOfMemory;
   } catch (...) {
@@ -76,24 +90,6 @@ result_t Utf8ToWide(std::string_view text, wstring_t& out) noexcept {
   }
 }
 
-void Utf8ToWideLenient(std::string_view text, wstring_t& out) {
-  wstring_t result(out.allocator());
-  result.reserve(static_cast<wstring_t::size_type>(text.size()));
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p < end) {
-    char32_t code_point;
-    const std::size_t used = DecodeOne(p, end, code_point);
-    if (used != 0) {
-      AppendUnits(code_point, result);
-      p += used;
-      continue;
-    }
-    result.push_back(u'?');
-    ++p;
-    while (p < end && IsContinuation(*p)) ++p;
-  }
-  out.swap(result);
-}
+void Utf8ToWideLenient(std::string_view text, wstring_t& out) { WidenUtf8<true>(text, out); }
 
 }  // namespace zun

@@ -62,6 +62,23 @@ TEST_F(FileSha256HasherTest, ShortReadsAndAFailingEndHashTheWholeStream) {
   }
 }
 
+// A stream that delivers 1,000 bytes a read, with its size known or not:
+// a short read is not the end, the whole content is hashed.
+TEST_F(FileSha256HasherTest, ReadsOfAThousandBytesHashTheWholeStream) {
+  const auto content = zun::testing::PatternBytes((1 << 20) + 2345);
+  const int chunks = static_cast<int>((content.size() + 999) / 1000);
+  for (const bool sized : {true, false}) {
+    SCOPED_TRACE(sized);
+    auto stream = zun::testing::MakeTestStream(content);
+    stream->read_size = 1000;
+    stream->fail_size = !sized;
+    EXPECT_EQ(Calculate(stream.get()), OneShotDigest(CLSID_Sha256HashCalculator, content));
+    EXPECT_EQ(stream->position(), content.size());
+    // Without a size, one more read finds the end.
+    EXPECT_EQ(stream->reads, chunks + (sized ? 0 : 1));
+  }
+}
+
 TEST_F(FileSha256HasherTest, FailuresLeaveTheDigestAlone) {
   auto stream = zun::testing::MakeTestStream(zun::testing::PatternBytes(3 << 20));
   std::uint8_t digest[IFileHasher::kDigestSize] = {0x5a};

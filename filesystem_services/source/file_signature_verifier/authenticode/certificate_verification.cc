@@ -319,7 +319,7 @@ result_t SignatureProcessor::VerifyCertificate(std::size_t signerIndex, std::siz
                          << (identificationError ? ", timestamp certificate identification error found previously" : "");
   InternalData internal(data);
   if (result_t r = BuildCertificateStore(signerIndex, timestampIndex, internal); r != results::kOk) {
-    if (r == results::kFalse) data.results->flags = 0xa1;
+    if (r == results::kFalse) data.results->flags = result_flags::kSignedMalformed;
     return Failed(r) ? r : results::kOk;
   }
   ZUN_TRACE_DETAIL(tracer) << kCryptTag << "SignatureProcessor::VerifyCertificate BuildCertificateStore() succeeded";

@@ -38,10 +38,10 @@ result_t ApplyCustomDecision(ITracer* tracer, const CertificateStatus& status,
       break;
     }
     case CertificateStatus::kDistrusted:
-      data.results->flags = 0x49;
+      data.results->flags = result_flags::kSignedDistrusted;
       break;
     case CertificateStatus::kExplicitlyTrusted:
-      data.results->flags = 0xd;
+      data.results->flags = result_flags::kSignedCustomTrusted;
       break;
     default:
       break;

@@ -45,7 +45,7 @@ result_t CheckCertificatesRevocation(ITracer* tracer, platform::CertStore* store
       continue;
     }
     ZUN_TRACE(tracer, 600) << kCryptTag << "certificate was revoked: " << status.dwError;
-    data.results->flags = 0x43;
+    data.results->flags = result_flags::kSignedRevokedChain;
     return results::kFalse;
   }
   return results::kOk;

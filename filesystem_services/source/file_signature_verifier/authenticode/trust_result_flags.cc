@@ -1,12 +1,14 @@
 #include "filesystem_services/source/file_signature_verifier/authenticode/trust_result_flags.h"
 
+#include "zun/file_signature/verification_records.h"
+
 namespace zun::filesystem_services::authenticode {
 
 std::uint32_t TrustResultToResultFlags(std::uint32_t trustResult, std::uint32_t customDecision,
                                        bool customExpiry) noexcept {
   switch (trustResult) {
     case 0:
-      return customDecision == 3 ? 0x0d : 0x05;
+      return customDecision == 3 ? result_flags::kSignedCustomTrusted : 0x05;
     case 0x80096002:  // TRUST_E_NO_SIGNER_CERT
     case 0x80096010:  // TRUST_E_BAD_DIGEST
     case 0x800B0003:  // TRUST_E_SUBJECT_FORM_UNKNOWN
@@ -14,7 +16,7 @@ std::uint32_t TrustResultToResultFlags(std::uint32_t trustResult, std::uint32_t 
     case 0x800B0006:  // DIGSIG_E_DECODE
     case 0x800B0009:  // PERSIST_E_SIZEDEFINITE
     case 0x800B000A:  // PERSIST_E_SIZEINDEFINITE
-      return 0xa1;
+      return result_flags::kSignedMalformed;
     case 0x800B0004:  // TRUST_E_SUBJECT_NOT_TRUSTED
       return 0x41;
     case 0x800B0100:  // TRUST_E_NOSIGNATURE
@@ -30,7 +32,7 @@ std::uint32_t TrustResultToResultFlags(std::uint32_t trustResult, std::uint32_t 
     case 0x800B010C:  // CERT_E_REVOKED
       return 0x03;
     case 0x800B0111:  // TRUST_E_EXPLICIT_DISTRUST
-      return 0x49;
+      return result_flags::kSignedDistrusted;
     default:
       break;
   }
@@ -38,7 +40,7 @@ std::uint32_t TrustResultToResultFlags(std::uint32_t trustResult, std::uint32_t 
   // CERT_E_WRONG_USAGE, CERT_E_INVALID_POLICY, CERT_E_INVALID_NAME.
   if ((trustResult >= 0x800B0102 && trustResult <= 0x800B0108) || trustResult == 0x800B010F ||
       trustResult == 0x800B0110 || trustResult == 0x800B0113 || trustResult == 0x800B0114) {
-    return 0xa1;
+    return result_flags::kSignedMalformed;
   }
   return 0x20;
 }

@@ -114,6 +114,18 @@ result_t GetOidString(ITracer* tracer, const Asn1Reader& reader, string_t& text,
   return results::kOk;
 }
 
+result_t ReadAlgorithm(ITracer* tracer, Asn1Reader& reader, const AlgorithmStep& step,
+                       std::string_view mode, std::uint32_t* value) {
+  if (result_t r = reader.Next(); Failed(r))
+    return ZUN_STEP_FAILED(tracer, step.next, r, step.missing, mode);
+  if (!value) return results::kOk;
+  string_t algorithm;
+  if (result_t r = GetOidString(tracer, reader, algorithm, step.name); Failed(r)) return r;
+  if (result_t r = step.parse(algorithm.view(), *value); Failed(r))
+    return ZUN_STEP_FAILED(tracer, step.parse_text, r, step.name, " unknown value");
+  return results::kOk;
+}
+
 result_t GetObjectContent(ITracer* tracer, const Asn1Reader& object, std::string_view expected_oid,
                           Asn1Reader& children, Asn1Reader* content) {
   Asn1Reader items;

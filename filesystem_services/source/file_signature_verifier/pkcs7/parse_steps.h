@@ -92,6 +92,23 @@ result_t GetValueChecked(ITracer* tracer, const Asn1Reader& val, std::uint32_t t
 result_t GetOidString(ITracer* tracer, const Asn1Reader& reader, string_t& text,
                       std::string_view name);
 
+using AlgorithmParse = result_t (*)(std::string_view oid_text, std::uint32_t& value) noexcept;
+
+// One AlgorithmIdentifier field of a SEQUENCE, as its steps are traced.
+struct AlgorithmStep {
+  const char* next;          // the move to the field
+  std::string_view missing;  // the message when there is no field
+  std::string_view name;     // the field's name; "<name> unknown value"
+  const char* parse_text;    // the parse of its OID
+  AlgorithmParse parse;
+};
+
+// Moves `reader` to the field (a failure traced with `mode` after the
+// message) and, where `value` is given, reads its OID (GetOidString) and
+// parses it into *value. Answers the first failing step's result.
+result_t ReadAlgorithm(ITracer* tracer, Asn1Reader& reader, const AlgorithmStep& step,
+                       std::string_view mode, std::uint32_t* value);
+
 // Reads SEQUENCE { OID, content } whose OID must be `expected_oid` and whose
 // content element is context-specific or a universal SEQUENCE or SET.
 // `children` stands on the first element inside the wrapped content (for an

@@ -13,6 +13,21 @@ namespace {
 using namespace asn1;
 namespace tags = variant_tags;
 
+constexpr AlgorithmStep kDigestAlgorithm{
+    "issuerInfo.Next()", "no SignerInfo::digestAlgorithm field", "SignerInfo::digestAlgorithm",
+    "ParseDigestHashAlgorithmString(hashAlgStr, result.digestAlgorithmSignerInfo)",
+    ParseDigestHashAlgorithmString};
+constexpr AlgorithmStep kEncryptionAlgorithm{
+    "issuerInfo.Next()", "no SignerInfo::digestEncryptionAlgorithm field",
+    "SignerInfo::digestEncryptionAlgorithm",
+    "ParseDigestEncryptionAlgorithmString(encAlgStr, result.digestEncryptionAlgorithm)",
+    ParseDigestEncryptionAlgorithmString};
+constexpr AlgorithmStep kCounterSignatureAlgorithm{
+    "counterSignatureContent.Next()", "no CounterSignature::digestAlgorithm field",
+    "CounterSignature::DigestAlgorithmIdentifier",
+    "ParseDigestHashAlgorithmString(algStr, result.counterSignatureDigestAlgorithmSignedData)",
+    ParseDigestHashAlgorithmString};
+
 constexpr OidSequenceSteps kUnauthenticatedAttributeSteps = {
     "attribute.GetChildren(objectItems)",
     "objectItems.IsType(asn1::tag_class::Universal, asn1::universal_tag::ObjectIdentifier)",
@@ -130,21 +145,11 @@ result_t AuthenticodeProcessor::ParseSignerInfos(ITracer* tracer, const Asn1Read
       Failed(r))
     return r;
 
-  if (result_t r = info.Next(); Failed(r))
-    return ZUN_STEP_FAILED(tracer, "issuerInfo.Next()", r, "no SignerInfo::digestAlgorithm field",
-                           mode);
   // A token's digest algorithm comes from its digestAlgorithms.
-  if (!timestamp_mode) {
-    string_t algorithm;
-    if (result_t r = GetOidString(tracer, info, algorithm, "SignerInfo::digestAlgorithm");
-        Failed(r))
-      return r;
-    if (result_t r = ParseDigestHashAlgorithmString(algorithm.view(), fields.digestAlgorithmSignerInfo);
-        Failed(r))
-      return ZUN_STEP_FAILED(tracer,
-                             "ParseDigestHashAlgorithmString(hashAlgStr, result.digestAlgorithmSignerInfo)",
-                             r, "SignerInfo::digestAlgorithm unknown value");
-  }
+  if (result_t r = ReadAlgorithm(tracer, info, kDigestAlgorithm, mode,
+                                 timestamp_mode ? nullptr : &fields.digestAlgorithmSignerInfo);
+      Failed(r))
+    return r;
 
   if (result_t r = info.Next(); Failed(r))
     return ZUN_STEP_FAILED(tracer, "issuerInfo.Next()", r,
@@ -162,22 +167,10 @@ result_t AuthenticodeProcessor::ParseSignerInfos(ITracer* tracer, const Asn1Read
           r, "no SignerInfo::authenticatedAttributes field", mode);
     ReadSignedAttributes(attributes, timestamp_mode ? fields.timestampSignerAttributes
                                                     : fields.signerAttributes);
-    if (result_t r = info.Next(); Failed(r))
-      return ZUN_STEP_FAILED(tracer, "issuerInfo.Next()", r,
-                             "no SignerInfo::digestEncryptionAlgorithm field", mode);
-    if (!timestamp_mode) {
-      string_t algorithm;
-      if (result_t r =
-              GetOidString(tracer, info, algorithm, "SignerInfo::digestEncryptionAlgorithm");
-          Failed(r))
-        return r;
-      if (result_t r = ParseDigestEncryptionAlgorithmString(algorithm.view(),
-                                                            fields.digestEncryptionAlgorithm);
-          Failed(r))
-        return ZUN_STEP_FAILED(
-            tracer, "ParseDigestEncryptionAlgorithmString(encAlgStr, result.digestEncryptionAlgorithm)",
-            r, "SignerInfo::digestEncryptionAlgorithm unknown value");
-    }
+    if (result_t r = ReadAlgorithm(tracer, info, kEncryptionAlgorithm, mode,
+                                   timestamp_mode ? nullptr : &fields.digestEncryptionAlgorithm);
+        Failed(r))
+      return r;
   }
 
   if (result_t r = info.Next(); Failed(r))
@@ -268,21 +261,10 @@ result_t AuthenticodeProcessor::ParseCounterSignature(ITracer* tracer, const Asn
       Failed(r))
     return r;
 
-  if (result_t r = content.Next(); Failed(r))
-    return ZUN_STEP_FAILED(tracer, "counterSignatureContent.Next()", r,
-                           "no CounterSignature::digestAlgorithm field");
-  string_t algorithm;
-  if (result_t r =
-          GetOidString(tracer, content, algorithm, "CounterSignature::DigestAlgorithmIdentifier");
+  if (result_t r = ReadAlgorithm(tracer, content, kCounterSignatureAlgorithm, {},
+                                 &fields.counterSignatureDigestAlgorithmSignedData);
       Failed(r))
     return r;
-  if (result_t r = ParseDigestHashAlgorithmString(algorithm.view(),
-                                                  fields.counterSignatureDigestAlgorithmSignedData);
-      Failed(r))
-    return ZUN_STEP_FAILED(tracer,
-                           "ParseDigestHashAlgorithmString(algStr, "
-                           "result.counterSignatureDigestAlgorithmSignedData)",
-                           r, "CounterSignature::DigestAlgorithmIdentifier unknown value");
 
   // The element here is taken as the authenticated attributes, whatever its tag.
   if (result_t r = content.Next(); Failed(r))

@@ -34,6 +34,7 @@ class TestStream final : public HeapObject<TestStream, IIO> {
       std::uniform_int_distribution<std::size_t> pick(1, std::min<std::size_t>(n, largest_read_));
       n = pick(random_);
     }
+    if (read_size) n = std::min<std::size_t>(n, read_size);
     if (n) std::memcpy(buffer, data_.data() + position_, n);
     position_ += n;
     if (done) *done = static_cast<std::uint32_t>(n);
@@ -68,6 +69,8 @@ class TestStream final : public HeapObject<TestStream, IIO> {
 
   std::uint64_t position() const { return position_; }
 
+  // When not 0, no read delivers more than this many bytes.
+  std::uint32_t read_size = 0;
   // A read at or past this position answers read_failure.
   std::uint64_t fail_read_from = ~std::uint64_t{0};
   // A read at the end answers read_failure instead of delivering nothing.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "network_services/source/dns/dns_client/resolver_error.h"
+#include "zun/rtl/byte_reader.h"
 #include "zun/rtl/trace_formatter.h"
 
 namespace zun::network_services::dns {
@@ -14,14 +15,6 @@ constexpr std::uint8_t kRcodeMask = 0x0F;
 // The names an answer's records may belong to: QNAME and its aliases. A
 // longer chain of aliases than this is not followed further.
 constexpr std::size_t kMaxChain = 8;
-
-std::uint16_t U16(Packet p, std::size_t at) noexcept {
-  return static_cast<std::uint16_t>(p[at] << 8 | p[at + 1]);
-}
-
-std::uint32_t U32(Packet p, std::size_t at) noexcept {
-  return std::uint32_t{U16(p, at)} << 16 | U16(p, at + 2);
-}
 
 class Chain {
  public:
@@ -77,35 +70,41 @@ string_t IPv6Text(const std::uint8_t (&address)[16]) {
 }
 
 bool CarriesId(Packet packet, std::uint16_t id) noexcept {
-  return packet.size() >= 2 && U16(packet, 0) == id;
+  std::uint16_t carried = 0;
+  return ByteReader(packet).PeekBe16At(0, carried) && carried == id;
 }
 
 result_t ParseAnswer(Packet packet, const DnsQuestion& question, DnsResults results,
                      ITracer* tracer) {
-  const std::size_t n = packet.size();
-  if (n < kDnsHeaderSize) ThrowResolverError(kLineShortPacket);
-  if (!(packet[2] & kFlagResponse)) {
+  ByteReader reader(packet);
+  std::uint8_t flags = 0;
+  std::uint8_t codes = 0;
+  std::uint16_t questions = 0;
+  std::uint16_t answers = 0;
+  if (!reader.Skip(2) || !reader.ReadU8(flags) || !reader.ReadU8(codes) ||
+      !reader.ReadBe16(questions) || !reader.ReadBe16(answers) || !reader.Seek(kDnsHeaderSize))
+    ThrowResolverError(kLineShortPacket);
+  if (!(flags & kFlagResponse)) {
     ZUN_TRACE_ERROR(tracer) << "dnsclnt\tQzDnsInfo::ParseAnswer: incorrect packet type";
     return kNoRecovery;
   }
-  if (const unsigned rcode = packet[3] & kRcodeMask; rcode != 0) {
+  if (const unsigned rcode = codes & kRcodeMask; rcode != 0) {
     ZUN_TRACE_ERROR(tracer) << "dnsclnt\tQzDnsInfo::ParseAnswer: incorrect response code" << rcode;
     return kNoRecovery;
   }
-  const std::uint16_t questions = U16(packet, 4);
-  const std::uint16_t answers = U16(packet, 6);
 
   // The one question must be ours: a response that answers another one says
-  // nothing about our name.
+  // nothing about our name. A name read ends inside the packet, so the
+  // cursor can always move past it.
   bool ours = questions == 1;
-  std::size_t p = kDnsHeaderSize;
   DnsName name;
   if (ours) {
-    p = ReadName(packet, p, name);
-    if (p + 4 > n) ThrowResolverError(kLineQuestionPastEnd);
-    ours = name == question.name && U16(packet, p) == question.type &&
-           U16(packet, p + 2) == kClassIn;
-    p += 4;
+    std::uint16_t type = 0;
+    std::uint16_t klass = 0;
+    if (!reader.Seek(ReadName(packet, reader.offset(), name)) || !reader.ReadBe16(type) ||
+        !reader.ReadBe16(klass))
+      ThrowResolverError(kLineQuestionPastEnd);
+    ours = name == question.name && type == question.type && klass == kClassIn;
   }
   if (!ours) {
     ZUN_TRACE_ERROR(tracer) << "dnsclnt\tQzDnsInfo::ParseAnswer: response to another question";
@@ -117,39 +116,39 @@ result_t ParseAnswer(Packet packet, const DnsQuestion& question, DnsResults resu
   // A question (nor an A record to an AAAA one).
   Chain chain(question.name);
   for (std::uint32_t i = 0; i < answers; ++i) {
-    const std::size_t q = ReadName(packet, p, name);
-    if (q + 10 > n) ThrowResolverError(kLineAnswerAtEnd);
-    const std::uint16_t type = U16(packet, q);
-    const bool in = U16(packet, q + 2) == kClassIn;
+    std::uint16_t type = 0;
+    std::uint16_t klass = 0;
+    std::uint32_t ttl = 0;
+    std::uint16_t length = 0;
+    if (!reader.Seek(ReadName(packet, reader.offset(), name)) || !reader.ReadBe16(type) ||
+        !reader.ReadBe16(klass) || !reader.ReadBe32(ttl) || !reader.ReadBe16(length))
+      ThrowResolverError(kLineAnswerAtEnd);
+    const std::size_t data_at = reader.offset();
+    ByteReader data;
+    if (!reader.ReadSub(length, data)) ThrowResolverError(kLineDataPastEnd);
+    const std::size_t end = reader.offset();
+    const bool in = klass == kClassIn;
     const bool wanted = in && type == question.type;
-    const std::uint32_t ttl = U32(packet, q + 4);
-    const std::size_t data = q + 10;
-    const std::size_t end = data + U16(packet, q + 8);
-    if (end > n) ThrowResolverError(kLineDataPastEnd);
-    const std::size_t length = end - data;
     if (wanted && type == kTypeA) {
-      if (length < 4) ThrowResolverError(kLineShortA);
+      std::uint8_t address[4];
+      if (!data.ReadBytes(address, sizeof address)) ThrowResolverError(kLineShortA);
       if (chain.Holds(name)) {
-        std::uint8_t address[4];
-        std::copy_n(packet.data() + data, 4, address);
         results.addresses.push_back(IPv4Text(address));
         results.ttl = std::min(results.ttl, ttl);
       }
     } else if (wanted && type == kTypeAaaa) {
-      if (length < 16) ThrowResolverError(kLineShortAaaa);
+      std::uint8_t address[16];
+      if (!data.ReadBytes(address, sizeof address)) ThrowResolverError(kLineShortAaaa);
       if (chain.Holds(name)) {
-        std::uint8_t address[16];
-        std::copy_n(packet.data() + data, 16, address);
         results.addresses.push_back(IPv6Text(address));
         results.ttl = std::min(results.ttl, ttl);
       }
     } else if (in && type == kTypeCname && chain.Holds(name)) {
       DnsName alias;
       // The alias must lie inside the record's data.
-      if (ReadName(packet.first(end), data, alias) > end) ThrowResolverError(kLineBadLabel);
+      if (ReadName(packet.first(end), data_at, alias) > end) ThrowResolverError(kLineBadLabel);
       chain.Add(alias);
     }
-    p = end;
   }
   return 0;
 }
