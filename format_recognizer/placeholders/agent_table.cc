@@ -2,6 +2,8 @@
 
 #include "format_recognizer/placeholders/placeholder_agents.h"
 #include "format_recognizer/signature/signature_agent.h"
+#include "format_recognizer/text/script_comment_agent.h"
+#include "format_recognizer/text/text_agent.h"
 
 namespace zun::format_recognizer {
 namespace {
@@ -52,12 +54,6 @@ constexpr FormatDescriptor kRiffFormats[] = {
     {0xB6C6A9DE, 0, 4, 32, 0, 100, 0},
 };
 constexpr FormatDescriptor kRtmpFormats[] = {{0xF2A978D7, 0, 32, 4096, 50, 75, 0}};
-constexpr FormatDescriptor kTextFormats[] = {
-    {0xedc681b2, 0, 4, 4096, 100, 75, 0}, {0xf9558ca0, 0, 4, 4096, 100, 75, 0},
-    {0x3b516e84, 0, 4, 4096, 100, 75, 0}, {0xbe515c02, 0, 4, 4096, 100, 75, 0},
-    {0x6b292e1f, 0, 4, 4096, 100, 75, 0}, {0xe0919a60, 0, 4, 4096, 100, 75, 0},
-    {0x5a0f32fe, 1, 4, 4096, 100, 75, 0}, {0xf469ff32, 1, 4, 4096, 100, 75, 0},
-};
 constexpr FormatDescriptor kMetafileFormats[] = {{0x392D588B, 0, 4, 512, 50, 100, 0}};
 constexpr FormatDescriptor kZipContainerFormats[] = {
     {0x62F69FE6, 0, 4, 0xC800, 50, 100, 0}, {0x5595F36F, 0, 4, 0xC800, 50, 100, 0},
@@ -89,11 +85,6 @@ constexpr FormatDescriptor kMpegProgramStreamFormats[] = {{0xE2FE78F7, 0, 4, W, 
 constexpr FormatDescriptor kDiscImageFormats[] = {{0x19E63EC9, 0, 0x8006, W, 50, 100, 0}};
 constexpr FormatDescriptor kScriptSyntax2Formats[] = {{0xf469ff32, 0, 4, 2048, 100, 75, 0}};
 constexpr FormatDescriptor kVbsFormats[] = {{0x5a0f32fe, 0, 7, 2048, 100, 75, 0}};
-constexpr FormatDescriptor kScriptCommentFormats[] = {
-    {0x5a0f32fe, 0, 16, 512, 0, 50, 0},
-    {0xf469ff32, 0, 16, 512, 0, 50, 0},
-    {0x8940e804, 0, 16, 512, 0, 50, 0},
-};
 
 using OfficeContainerAgent = PlaceholderIoAgent<kOfficeContainerFormats>;
 using ScriptSyntaxAgent = PlaceholderAgent<kScriptSyntaxFormats>;
@@ -107,7 +98,6 @@ using ExecutableAgent = PlaceholderIoAgent<kExecutableFormats>;
 using RealMediaAgent = PlaceholderAgent<kRealMediaFormats>;
 using RiffAgent = PlaceholderAgent<kRiffFormats>;
 using RtmpAgent = PlaceholderAgent<kRtmpFormats>;
-using TextAgent = PlaceholderAgent<kTextFormats>;
 using MetafileAgent = PlaceholderAgent<kMetafileFormats>;
 using ZipContainerAgent = PlaceholderAgent<kZipContainerFormats>;
 using AsfAgent = PlaceholderIoAgent<kAsfFormats>;
@@ -116,7 +106,6 @@ using MpegProgramStreamAgent = PlaceholderIoAgent<kMpegProgramStreamFormats>;
 using DiscImageAgent = PlaceholderIoAgent<kDiscImageFormats>;
 using ScriptSyntaxAgent2 = PlaceholderAgent<kScriptSyntax2Formats>;
 using VbsAgent = PlaceholderAgent<kVbsFormats>;
-using ScriptCommentAgent = PlaceholderAgent<kScriptCommentFormats>;
 
 constexpr AgentCreator kCreators[] = {
     &CreateAgent<OfficeContainerAgent>, &CreateAgent<ScriptSyntaxAgent>,
