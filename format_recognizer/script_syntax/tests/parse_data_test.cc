@@ -70,6 +70,42 @@ TEST(EcmasParse, CounterVectors) {
       });
 }
 
+TEST(CmdParse, CounterVectors) {
+  ExpectVectors(CmdLexer(),
+                {
+                    {"@echo off\r\n", {1, 0, 1, 1, 0, 0, 0}},
+                    {"dir|more\n", {1, 0, 0, 0, 1, 0, 0}},
+                    {"dir | more\n", {1, 1, 0, 2, 0, 0, 0}},
+                    {"call setup.bat\n", {1, 1, 1, 0, 0, 0, 0}},
+                    {"copy \"%src%\" b\n", {1, 1, 1, 0, 0, 0, 0}},
+                    {"copy \"%src% x\" b\n", {1, 1, 0, 0, 0, 0, 0}},
+                    {"copy \"abc\n", {1, 0, 0, 0, 0, 2, 0}},
+                    {"if exist a.txt (echo yes) else (echo no)\n", {1, 0, 0, 2, 0, 0, 0}},
+                    {"if errorlevel 1 goto err\n", {1, 2, 1, 0, 0, 0, 0}},
+                    {"remark\n", {1, 0, 0, 0, 1, 0, 0}},
+                    {"rem remark\n", {1, 0, 0, 1, 0, 0, 0}},
+                    {"123\n", {1, 0, 0, 0, 1, 0, 0}},
+                    {"123a x\n", {1, 0, 0, 0, 1, 0, 0}},
+                    // Line feeds only in rules that cannot match one: none counted.
+                    {"echo a", {0, 0, 0, 1, 0, 0, 0}},
+                    {"setlocal enabledelayedexpansion\nipconfig /all\n", {2, 1, 2, 1, 0, 0, 0}},
+                    {"copy \"open", {0, 0, 0, 0, 0, 1, 0}},
+                    {std::string("dir\0\x01x\n", 7), {1, 0, 0, 1, 0, 0, 0}},
+                });
+}
+
+// The command words come from one list: a word of each table, counted or not.
+TEST(CmdParse, CommandWordsOfTheList) {
+  ExpectVectors(CmdLexer(), {
+                                {"regedt32\n", {1, 0, 1, 1, 0, 0, 0}},
+                                {"ftype\n", {1, 0, 0, 1, 0, 0, 0}},
+                                {"python x.py\n", {1, 1, 1, 0, 0, 0, 0}},
+                                {"xcopy a b\n", {1, 1, 0, 0, 0, 0, 0}},
+                                {"goto xcopy\n", {1, 1, 0, 0, 0, 0, 0}},
+                                {"path\n", {1, 0, 0, 1, 0, 0, 0}},
+                            });
+}
+
 // An error at the very end, while the parser still recovers inside a
 // regular-expression literal, abandons the parse; the counts stay.
 TEST(EcmasParse, ErrorAtTheEndWhileRecoveringAborts) {
