@@ -1,6 +1,7 @@
 #include "format_recognizer/placeholders/agent_table.h"
 
 #include "format_recognizer/placeholders/placeholder_agents.h"
+#include "format_recognizer/script_syntax/script_syntax_agents.h"
 #include "format_recognizer/signature/signature_agent.h"
 #include "format_recognizer/text/script_comment_agent.h"
 #include "format_recognizer/text/text_agent.h"
@@ -16,7 +17,6 @@ constexpr FormatDescriptor kOfficeContainerFormats[] = {
     {0x6CBA4603, 0, 4, W, 50, 100, 0},
     {0x90E032D2, 0, 4, W, 50, 100, 0},
 };
-constexpr FormatDescriptor kScriptSyntaxFormats[] = {{0x8940e804, 0, 16, 2048, 100, 75, 0}};
 constexpr FormatDescriptor kFlvFormats[] = {{0xCF2F5C39, 0, 9, 9, 0, 100, 0}};
 constexpr FormatDescriptor kJpegFormats[] = {{0xEA64948C, 0, 6, 0x10004, 50, 100, 0}};
 constexpr FormatDescriptor kCafeBabeFormats[] = {
@@ -83,11 +83,9 @@ constexpr FormatDescriptor kCompoundFileFormats[] = {
 };
 constexpr FormatDescriptor kMpegProgramStreamFormats[] = {{0xE2FE78F7, 0, 4, W, 50, 100, 0}};
 constexpr FormatDescriptor kDiscImageFormats[] = {{0x19E63EC9, 0, 0x8006, W, 50, 100, 0}};
-constexpr FormatDescriptor kScriptSyntax2Formats[] = {{0xf469ff32, 0, 4, 2048, 100, 75, 0}};
 constexpr FormatDescriptor kVbsFormats[] = {{0x5a0f32fe, 0, 7, 2048, 100, 75, 0}};
 
 using OfficeContainerAgent = PlaceholderIoAgent<kOfficeContainerFormats>;
-using ScriptSyntaxAgent = PlaceholderAgent<kScriptSyntaxFormats>;
 using FlvAgent = PlaceholderAgent<kFlvFormats>;
 using JpegAgent = PlaceholderAgent<kJpegFormats>;
 using CafeBabeAgent = PlaceholderAgent<kCafeBabeFormats>;
@@ -104,7 +102,6 @@ using AsfAgent = PlaceholderIoAgent<kAsfFormats>;
 using CompoundFileAgent = PlaceholderIoAgent<kCompoundFileFormats>;
 using MpegProgramStreamAgent = PlaceholderIoAgent<kMpegProgramStreamFormats>;
 using DiscImageAgent = PlaceholderIoAgent<kDiscImageFormats>;
-using ScriptSyntaxAgent2 = PlaceholderAgent<kScriptSyntax2Formats>;
 using VbsAgent = PlaceholderAgent<kVbsFormats>;
 
 constexpr AgentCreator kCreators[] = {

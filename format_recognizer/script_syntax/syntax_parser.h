@@ -43,7 +43,6 @@ struct LexerTable {
 };
 
 // The operations of one language, without a tracer.
-const LexerTable& VbsLexer() noexcept;
 const LexerTable& EcmasLexer() noexcept;
 const LexerTable& CmdLexer() noexcept;
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "format_recognizer/core/agent.h"
+#include "format_recognizer/testing/recognizer_services.h"
 
 namespace zun::format_recognizer::testing {
 
@@ -46,5 +47,41 @@ inline std::vector<std::uint32_t> FormatsOf(std::span<const FormatDescriptor> ta
   for (const FormatDescriptor& d : table) ids.push_back(d.formatId);
   return ids;
 }
+
+// What GetFormats announces, checked for the contract's version and stride.
+inline std::span<const FormatDescriptor> Announced(IFormatAgent* agent) {
+  std::uint16_t version = 0, size = 0;
+  std::uint32_t count = 0;
+  const FormatDescriptor* table = nullptr;
+  EXPECT_EQ(agent->GetFormats(&version, &size, &count, &table), 0);
+  EXPECT_EQ(version, 256);
+  EXPECT_EQ(size, 20);
+  return {table, count};
+}
+
+// One agent of class Agent over the recognizer's test services; everything
+// it made must be handed back by the end of the test.
+template <class Agent>
+class AgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    agent_ = InterfacePtr<IFormatAgent>::Adopt(CreateAgent<Agent>(services_.locator()));
+    ASSERT_TRUE(agent_);
+  }
+  void TearDown() override {
+    agent_ = nullptr;
+    services_.Close();
+    EXPECT_EQ(services_.references(), 0u);
+    EXPECT_EQ(services_.live_blocks(), 0);
+  }
+  // By default every format of the agent is wanted.
+  AgentRun Run(std::string_view data, std::uint8_t more = 0,
+               std::vector<std::uint32_t> wanted = FormatsOf(Agent::Descriptors())) {
+    return RunAgent(agent_.get(), data, more, std::move(wanted));
+  }
+
+  RecognizerServices services_;
+  InterfacePtr<IFormatAgent> agent_;
+};
 
 }  // namespace zun::format_recognizer::testing

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "format_recognizer/testing/agent_run.h"
-#include "format_recognizer/testing/recognizer_services.h"
 #include "format_recognizer/text/script_comment_agent.h"
 #include "format_recognizer/text/text_agent.h"
 
@@ -41,30 +40,8 @@ std::string Padded(std::string text, std::size_t size) {
   return text;
 }
 
-template <class Agent>
-class AgentTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    agent_ = InterfacePtr<IFormatAgent>::Adopt(CreateAgent<Agent>(services_.locator()));
-    ASSERT_TRUE(agent_);
-  }
-  void TearDown() override {
-    agent_ = nullptr;
-    services_.Close();
-    EXPECT_EQ(services_.references(), 0u);
-    EXPECT_EQ(services_.live_blocks(), 0);
-  }
-  AgentRun Run(std::string_view data, std::uint8_t more = 0,
-               std::vector<std::uint32_t> wanted = FormatsOf(Agent::Descriptors())) {
-    return RunAgent(agent_.get(), data, more, std::move(wanted));
-  }
-
-  testing::RecognizerServices services_;
-  InterfacePtr<IFormatAgent> agent_;
-};
-
-using TextAgentTest = AgentTest<TextAgent>;
-using ScriptCommentAgentTest = AgentTest<ScriptCommentAgent>;
+using TextAgentTest = testing::AgentTest<TextAgent>;
+using ScriptCommentAgentTest = testing::AgentTest<ScriptCommentAgent>;
 
 using Chain = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
@@ -136,13 +113,8 @@ TEST_F(TextAgentTest, VerdictFailureIsPassedOn) {
 }
 
 TEST_F(TextAgentTest, AnnouncesItsDescriptors) {
-  std::uint16_t version = 0, size = 0;
-  std::uint32_t count = 0;
-  const FormatDescriptor* table = nullptr;
-  ASSERT_EQ(agent_->GetFormats(&version, &size, &count, &table), 0);
-  EXPECT_EQ(version, 256);
-  EXPECT_EQ(size, 20);
-  ASSERT_EQ(count, 8u);
+  const std::span<const FormatDescriptor> table = testing::Announced(agent_.get());
+  ASSERT_EQ(table.size(), 8u);
   EXPECT_EQ(table[0].formatId, kPlain);
   EXPECT_EQ(table[6].formatId, kVbs);
   EXPECT_EQ(table[6].subformat, 1u);
