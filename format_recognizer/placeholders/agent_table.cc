@@ -83,7 +83,6 @@ constexpr FormatDescriptor kCompoundFileFormats[] = {
 };
 constexpr FormatDescriptor kMpegProgramStreamFormats[] = {{0xE2FE78F7, 0, 4, W, 50, 100, 0}};
 constexpr FormatDescriptor kDiscImageFormats[] = {{0x19E63EC9, 0, 0x8006, W, 50, 100, 0}};
-constexpr FormatDescriptor kVbsFormats[] = {{0x5a0f32fe, 0, 7, 2048, 100, 75, 0}};
 
 using OfficeContainerAgent = PlaceholderIoAgent<kOfficeContainerFormats>;
 using FlvAgent = PlaceholderAgent<kFlvFormats>;
@@ -102,7 +101,6 @@ using AsfAgent = PlaceholderIoAgent<kAsfFormats>;
 using CompoundFileAgent = PlaceholderIoAgent<kCompoundFileFormats>;
 using MpegProgramStreamAgent = PlaceholderIoAgent<kMpegProgramStreamFormats>;
 using DiscImageAgent = PlaceholderIoAgent<kDiscImageFormats>;
-using VbsAgent = PlaceholderAgent<kVbsFormats>;
 
 constexpr AgentCreator kCreators[] = {
     &CreateAgent<OfficeContainerAgent>, &CreateAgent<ScriptSyntaxAgent>,

@@ -17,6 +17,7 @@ static void ecmaserror(void*, ::zun::format_recognizer::syntax_parser::SyntaxCou
 %define api.prefix {ecmas}
 %define api.pure full
 %define api.value.type {int}
+%define lr.default-reduction consistent
 %parse-param {void* scanner} {::zun::format_recognizer::syntax_parser::SyntaxCounters* counters}
 %lex-param {void* scanner}
 

@@ -25,6 +25,7 @@ std::uint32_t PerLineOfCode(const SyntaxCounters& c) {
 
 }  // namespace
 
+const Scoring kVbsScoring{0x5a0f32fe, 7, &PlainScore, &EightPerError, &PerLine, 95, 90, &VbsLexer};
 const Scoring kJavaScriptScoring{0x8940e804, 16, &JavaScriptScore, &EightPerError, &PerLineOfCode,
                                  95,         90, &EcmasLexer};
 const Scoring kBatchScoring{0xf469ff32, 4, &PlainScore, &FourPerError, &PerLine, 75, 70, &CmdLexer};

@@ -1,5 +1,5 @@
-// The script syntax agents: ScriptSyntaxAgent (agent 1, JavaScript) and
-// ScriptSyntaxAgent2 (agent 20, batch files). Each runs its
+// The script syntax agents: VbsAgent (agent 21), ScriptSyntaxAgent (agent 1,
+// JavaScript) and ScriptSyntaxAgent2 (agent 20, batch files). Each runs its
 // language's scanner and parser over the first 2048 bytes and weighs what
 // the grammar recognised against the errors it met.
 #pragma once
@@ -36,6 +36,7 @@ struct Judgement {
 Judgement Judge(const Scoring& scoring, const SyntaxCounters& counters, std::uint32_t parsed,
                 bool more) noexcept;
 
+extern const Scoring kVbsScoring;
 extern const Scoring kJavaScriptScoring;
 extern const Scoring kBatchScoring;
 
@@ -61,9 +62,11 @@ result_t RecognizeScript(const syntax_parser::Scoring& scoring, IServiceLocator*
                          ITracer* tracer, const std::uint8_t* begin, const std::uint8_t* end,
                          const AgentParams* params, IAgentVerdict** verdict) noexcept;
 
+inline constexpr FormatDescriptor kVbsDescriptor{0x5a0f32fe, 0, 7, 2048, 100, 75, 0};
 inline constexpr FormatDescriptor kJavaScriptDescriptor{0x8940e804, 0, 16, 2048, 100, 75, 0};
 inline constexpr FormatDescriptor kBatchDescriptor{0xf469ff32, 0, 4, 2048, 100, 75, 0};
 
+using VbsAgent = ScriptSyntaxAgentOf<syntax_parser::kVbsScoring, kVbsDescriptor>;
 using ScriptSyntaxAgent =
     ScriptSyntaxAgentOf<syntax_parser::kJavaScriptScoring, kJavaScriptDescriptor>;
 using ScriptSyntaxAgent2 = ScriptSyntaxAgentOf<syntax_parser::kBatchScoring, kBatchDescriptor>;

@@ -43,6 +43,7 @@ struct LexerTable {
 };
 
 // The operations of one language, without a tracer.
+const LexerTable& VbsLexer() noexcept;
 const LexerTable& EcmasLexer() noexcept;
 const LexerTable& CmdLexer() noexcept;
 

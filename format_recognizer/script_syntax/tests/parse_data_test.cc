@@ -70,6 +70,65 @@ TEST(EcmasParse, CounterVectors) {
       });
 }
 
+// Lines end in CR LF.
+TEST(VbsParse, CounterVectors) {
+  ExpectVectors(VbsLexer(),
+                {
+                    {"Option Explicit\r\nDim x, y\r\nx = 1\r\nIf x = 1 Then\r\n  MsgBox "
+                     "\"Hello\"\r\nEnd If\r\n"
+                     "Sub Foo(ByVal a)\r\n  WScript.Echo a\r\nEnd Sub\r\nFoo 2\r\n",
+                     {10, 3, 7, 1, 4, 0, 0}},
+                    {"Class Foo\r\n"
+                     "  Private m\r\n"
+                     "  Public Property Get X()\r\n"
+                     "    X = m\r\n"
+                     "  End Property\r\n"
+                     "  Public Function Bar(ByRef a, b)\r\n"
+                     "    Bar = a\r\n"
+                     "  End Function\r\n"
+                     "End Class\r\n"
+                     "Set o = New Foo\r\n"
+                     "For i = 1 To 10 Step 2\r\n"
+                     "  Select Case i\r\n"
+                     "    Case 1, 3\r\n"
+                     "      WScript.Echo \"odd\"\r\n"
+                     "    Case Else\r\n"
+                     "      Exit For\r\n"
+                     "  End Select\r\n"
+                     "Next\r\n"
+                     "For Each k In arr: x = k: Next\r\n"
+                     "Do While i < 20\r\n"
+                     "  i = i + 1\r\n"
+                     "Loop\r\n"
+                     "With o\r\n"
+                     "  .Bar 1, 2\r\n"
+                     "End With\r\n"
+                     "On Error Resume Next\r\n",
+                     {26, 11, 9, 11, 7, 0, 0}},
+                    {"If x Then y = 1\r\nIf x Then y = 1\r\n", {2, 1, 0, 2, 2, 0, 0}},
+                    {"' note\r\nx = 1.5\r\n", {2, 0, 0, 0, 1, 0, 0}},
+                    {"REM note\r\nx = 1.5\r\n", {2, 0, 0, 1, 1, 0, 0}},
+                    {"x = \"abc\r\ny = 2\r\n", {2, 0, 0, 0, 1, 2, 0}},
+                    {"x = = 2\r\ny = 3\r\n", {2, 0, 0, 0, 1, 1, 0}},
+                    {"x = 1 : If x Then y = 1\r\n", {1, 0, 0, 0, 1, 1, 0}},
+                    {"x = 1\r\nIf x Then y = 1\r\n", {2, 1, 0, 1, 2, 0, 0}},
+                    {"Sub A\r\nx = 1 : If x Then y = 1\r\nEnd Sub\r\n", {3, 2, 2, 1, 2, 0, 0}},
+                    {"If x Then : y = 1\r\nz = 2\r\nEnd If\r\n", {3, 1, 1, 1, 2, 0, 0}},
+                    {"If x Then : y = 1\r\nz = 2\r\n", {2, 0, 0, 1, 2, 0, 0}},
+                    {"If x Then\r\nElseIf y Then\r\nz = 1\r\nEnd If\r\n", {4, 0, 0, 1, 1, 2, 0}},
+                    {"Sub A(b) : x = 1 : End Sub\r\n", {1, 0, 1, 0, 0, 1, 0}},
+                    {"Sub A(b) x = 1 : End Sub\r\n", {1, 1, 2, 0, 1, 0, 0}},
+                    {"Sub A : x = 1 : End Sub\r\n", {1, 1, 2, 0, 1, 0, 0}},
+                    {"Dim a:\r\n", {1, 1, 1, 0, 0, 1, 0}},
+                    {"Dim a\r\n", {1, 1, 1, 0, 0, 0, 0}},
+                    {"msgbox vbCrLf\r\n", {1, 0, 1, 0, 1, 0, 0}},
+                    {"x = a[1]\r\n", {1, 0, 0, 0, 1, 2, 0}},
+                    {"x = 1\r\n\x1cy = 2\r\n", {1, 0, 0, 0, 1, 0, 1}},
+                    {"x = 1 ; y\r\n", {1, 0, 0, 0, 0, 1, 0}},
+                    {"x = 1 _\r\n  + 2\r\n", {2, 0, 0, 0, 1, 0, 0}},
+                });
+}
+
 TEST(CmdParse, CounterVectors) {
   ExpectVectors(CmdLexer(),
                 {

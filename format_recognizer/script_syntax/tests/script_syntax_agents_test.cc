@@ -34,7 +34,17 @@ struct JudgeCase {
 TEST(ScriptScoring, JudgesCountersPerAgent) {
   const Scoring* js = &syntax_parser::kJavaScriptScoring;
   const Scoring* bat = &syntax_parser::kBatchScoring;
+  const Scoring* vbs = &syntax_parser::kVbsScoring;
   const JudgeCase cases[] = {
+      // VBScript: S = 12, P = 8, no lines: 100, capped to 95.
+      {"vbs cap", vbs, {0, 3, 0, 0, 0, 1, 0}, 100, false, 0, 95},
+      {"vbs 50", vbs, {500, 250, 0, 0, 0, 0, 0}, 2048, false, 0, 50},
+      // Confidence 89 from a prefix is partial, 90 is not.
+      {"vbs 89 partial", vbs, {100, 89, 0, 0, 0, 0, 0}, 2047, true, kPartialOk, 89},
+      {"vbs 90 whole", vbs, {100, 90, 0, 0, 0, 0, 0}, 2047, true, 0, 90},
+      {"vbs far below", vbs, {1, 0, 1, 0, 0, 2, 0}, 100, true, kNo, 0},
+      {"vbs far below at the end", vbs, {1, 0, 1, 0, 0, 2, 0}, 100, false, kNo, 0},
+      {"vbs nothing", vbs, {1, 0, 0, 0, 0, 0, 0}, 100, false, kMore, 0},
       // S = 12, P = 8, no lines: 4 * 100 / 4 = 100, capped.
       {"batch cap", bat, {0, 3, 0, 0, 0, 2, 0}, 100, false, 0, 75},
       {"js cap", js, {0, 3, 0, 0, 0, 1, 0}, 100, false, 0, 95},
@@ -72,6 +82,7 @@ class ScriptAgentTest : public testing::AgentTest<Agent> {
   }
 };
 
+using VbsAgentTest = ScriptAgentTest<VbsAgent>;
 using JavaScriptAgentTest = ScriptAgentTest<ScriptSyntaxAgent>;
 using BatchAgentTest = ScriptAgentTest<ScriptSyntaxAgent2>;
 
@@ -109,6 +120,18 @@ TEST_F(BatchAgentTest, RunsOverTheData) {
   EXPECT_EQ(run.chain[0].first, 0xf469ff32u);
   // Errors that outweigh twice what was recognised: not a batch file.
   EXPECT_EQ(Run("for for for for\nfor for for for\nfor for\n").code, kNo);
+}
+
+TEST_F(VbsAgentTest, RunsOverTheData) {
+  const std::string script =
+      "Option Explicit\r\nDim x, y\r\nx = 1\r\nIf x = 1 Then\r\n  MsgBox \"Hello\"\r\nEnd If\r\n"
+      "Sub Foo(ByVal a)\r\n  WScript.Echo a\r\nEnd Sub\r\nFoo 2\r\n";
+  // (1 + 21 + 12) * 100 / 40.
+  EXPECT_EQ(Run(script).chain, (Chain{{0x5a0f32fe, 85}}));
+  EXPECT_EQ(Run(script, 1).code, kPartialOk);
+  EXPECT_EQ(Run("Dim a\r", 1).code, kMore);  // 6 bytes
+  EXPECT_EQ(Run("Dim a\r", 0).code, kNo);
+  EXPECT_EQ(Run("x = 1\r\n\x01").code, kNo);
 }
 
 TEST_F(BatchAgentTest, AnnouncesItsDescriptor) {
