@@ -4,8 +4,8 @@
 # at most `nproc` at a time, each for N seconds (default 60): the binary
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
 # conversions, the signature reader, the packed container reader, the URL
-# normalizer, the version information loader, the category tree and the compound-file
-# reader. Exits non-zero on any finding; the crashing input is left
+# normalizer, the version information loader, the category tree, the compound-file
+# reader and the text and script agents. Exits non-zero on any finding; the crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
 # build/fuzz/logs/<target>.log.
 #
@@ -25,7 +25,7 @@ if [ -z "$cxx" ]; then
 fi
 cc="$(command -v clang-14 || command -v clang)"
 
-# target | committed seeds (or -) | -max_len
+# target | committed seeds (or -) | -max_len | further libFuzzer options
 targets=(
   "binary_deserialize_fuzzer|fuzz/corpus/binary|4096"
   "remoting_stub_fuzzer|-|4096"
@@ -37,6 +37,7 @@ targets=(
   "version_info_fuzzer|-|16384"
   "category_tree_fuzzer|-|65536"
   "compound_file_fuzzer|-|65536"
+  "script_agents_fuzzer|-|16384|-malloc_limit_mb=64"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(
@@ -48,6 +49,7 @@ seed_tools=(
   "make_version_corpus version_info_fuzzer"
   "make_category_tree_corpus category_tree_fuzzer"
   "make_compound_file_corpus compound_file_fuzzer"
+  "make_script_corpus script_agents_fuzzer"
 )
 
 cmake -S . -B "$build" -G Ninja \
@@ -82,7 +84,7 @@ for row in "${seed_tools[@]}"; do
 done
 
 fuzz_one() {
-  local target="$1" committed="$2" max_len="$3"
+  local target="$1" committed="$2" max_len="$3" options="$4"
   local corpora=("$build/work/$target" "$build/seeds/$target")
   [ "$committed" = "-" ] || corpora+=("$committed")
   # A target without a seed tool still gets its (empty) seed folder:
@@ -90,7 +92,7 @@ fuzz_one() {
   mkdir -p "$build/work/$target" "$build/seeds/$target" "$build/artifacts/$target"
   "$build/bin/$target" "${corpora[@]}" \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1
+    -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1 $options
 }
 
 declare -A running=()  # pid -> target
@@ -112,9 +114,9 @@ reap() {
 
 slots="$(nproc)"
 for row in "${targets[@]}"; do
-  IFS='|' read -r target committed max_len <<<"$row"
+  IFS='|' read -r target committed max_len options <<<"$row"
   while [ "${#running[@]}" -ge "$slots" ]; do reap; done
-  fuzz_one "$target" "$committed" "$max_len" >"$build/logs/$target.log" 2>&1 &
+  fuzz_one "$target" "$committed" "$max_len" "$options" >"$build/logs/$target.log" 2>&1 &
   running[$!]="$target"
 done
 while [ "${#running[@]}" -gt 0 ]; do reap; done

@@ -69,7 +69,9 @@ newlines : EOL | newlines EOL ;
 /* Bodies of blocks, after a head that ends in a separator (b) or in a
    parameter list, ELSEIF or ELSE (p): single-line so far (sc: ends in
    colons, si: in a simple statement), or multi-line (e: nothing but line
-   ends yet, n: ends in a line end, c: in colons, i: in a statement). */
+   ends yet, n: ends in a line end, c: in colons, i: in a statement). The
+   heads of procedures without parameters (q) may also end in colons and a
+   line end. */
 b_sc : colons
   | b_si colons ;
 b_si : b_sc simple ;
@@ -102,6 +104,23 @@ p_i : p_sc nonsimple
   | p_c item
   | p_e item
   | nonsimple ;
+
+q_sc : colons
+  | q_si colons ;
+q_si : q_sc simple ;
+q_e : EOL
+  | colons EOL
+  | q_e EOL ;
+q_n : q_si EOL
+  | q_i EOL
+  | q_n EOL ;
+q_c : q_i colons
+  | q_n colons
+  | q_e colons ;
+q_i : q_sc nonsimple
+  | q_n item
+  | q_c item
+  | q_e item ;
 
 item : simple | nonsimple ;
 nonsimple
@@ -208,16 +227,16 @@ end_property : V_END V_PROPERTY { HIT(mediumHits); } ;
 end_function : V_END V_FUNCTION { HIT(mediumHits); } ;
 end_sub : V_END V_SUB { HIT(mediumHits); } ;
 procedure_sl
-  : property_head b_sc end_property | property_head_p end_property | property_head_p p_sc end_property
-  | function_head b_sc end_function | function_head_p end_function | function_head_p p_sc end_function
-  | sub_head b_sc end_sub | sub_head_p end_sub | sub_head_p p_sc end_sub
+  : property_head q_sc end_property | property_head_p end_property | property_head_p p_sc end_property
+  | function_head q_sc end_function | function_head_p end_function | function_head_p p_sc end_function
+  | sub_head q_sc end_sub | sub_head_p end_sub | sub_head_p p_sc end_sub
   ;
 procedure_ml
-  : property_head b_e end_property | property_head b_n end_property
+  : property_head q_e end_property | property_head q_n end_property
   | property_head_p p_e end_property | property_head_p p_n end_property
-  | function_head b_e end_function | function_head b_n end_function
+  | function_head q_e end_function | function_head q_n end_function
   | function_head_p p_e end_function | function_head_p p_n end_function
-  | sub_head b_e end_sub | sub_head b_n end_sub
+  | sub_head q_e end_sub | sub_head q_n end_sub
   | sub_head_p p_e end_sub | sub_head_p p_n end_sub
   ;
 

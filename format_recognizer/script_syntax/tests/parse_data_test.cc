@@ -119,6 +119,10 @@ TEST(VbsParse, CounterVectors) {
                     {"Sub A(b) : x = 1 : End Sub\r\n", {1, 0, 1, 0, 0, 1, 0}},
                     {"Sub A(b) x = 1 : End Sub\r\n", {1, 1, 2, 0, 1, 0, 0}},
                     {"Sub A : x = 1 : End Sub\r\n", {1, 1, 2, 0, 1, 0, 0}},
+                    {"Sub A :\r\nx = 1\r\nEnd Sub\r\n", {3, 1, 2, 0, 1, 0, 0}},
+                    // Colons before a line end are an error outside procedure heads; the
+                    // stray Next on the next line is absorbed with it.
+                    {"For i = 1 To 2 :\r\nNext\r\n", {2, 0, 0, 1, 0, 1, 0}},
                     {"Dim a:\r\n", {1, 1, 1, 0, 0, 1, 0}},
                     {"Dim a\r\n", {1, 1, 1, 0, 0, 0, 0}},
                     {"msgbox vbCrLf\r\n", {1, 0, 1, 0, 1, 0, 0}},
