@@ -6,6 +6,8 @@
 // text's format; libmagic's opinion of each is compared and every
 // disagreement must be of a listed kind.
 #include <gtest/gtest.h>
+
+#if ZUN_HAVE_LIBMAGIC
 #include <magic.h>
 
 #include <cstdio>
@@ -172,3 +174,5 @@ TEST(TextAccuracy, RealTextsGetTheirFormat) {
 
 }  // namespace
 }  // namespace zun::format_recognizer
+
+#endif  // ZUN_HAVE_LIBMAGIC
