@@ -162,8 +162,9 @@ TEST(TextAccuracy, RealTextsGetTheirFormat) {
     // and an XHTML page that it calls XML.
     const bool listed = (magic_format == kPlain && sample.format != kHtml) ||
                         (sample.format == kHtml && mime && std::string(mime) == "text/xml");
-    if (magic_format != sample.format)
+    if (magic_format != sample.format) {
       EXPECT_TRUE(listed) << sample.name << ": libmagic says " << (mime ? mime : "(null)");
+    }
   }
   EXPECT_GE(found * 100, samples.size() * 98) << found << " of " << samples.size() << missed;
   std::printf("%zu of %zu texts got their format%s\n", found, samples.size(), missed.c_str());
