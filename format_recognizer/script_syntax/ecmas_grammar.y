@@ -9,6 +9,8 @@
 
 %code {
 int ecmaslex(ECMASSTYPE* value, void* scanner);
+#define ecmaslex(value, scanner) \
+  ::zun::format_recognizer::syntax_parser::GuardedLex(&ecmaslex, value, scanner)
 static void ecmaserror(void*, ::zun::format_recognizer::syntax_parser::SyntaxCounters*,
                        const char*) {}
 #define HIT(field) (++counters->field)

@@ -11,6 +11,8 @@
 
 %code {
 int vbslex(VBSSTYPE* value, void* scanner);
+#define vbslex(value, scanner) \
+  ::zun::format_recognizer::syntax_parser::GuardedLex(&vbslex, value, scanner)
 static void vbserror(void*, ::zun::format_recognizer::syntax_parser::SyntaxCounters*,
                      const char*) {}
 #define HIT(field) (++counters->field)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "format_recognizer/script_syntax/parser_support.h"
 #include "format_recognizer/script_syntax/syntax_parser.h"
 #include "zun/rtl/testing/test_services.h"
 
@@ -242,6 +243,22 @@ TEST_F(ParseDataFailure, ScannerFatalErrorIsCaught) {
   };
   EXPECT_EQ(Run("x;"), results::kUnspecified);
   EXPECT_EQ(tracer_.last(), Line("out of dynamic memory in yy_scan_bytes()"));
+}
+
+// A scanner that throws inside the parse: the parser's call of it ends the
+// input instead, so the parser frees its stacks, and the exception is
+// thrown again after the parse, once.
+TEST_F(ParseDataFailure, ScannerFailureInsideTheParseOutlivesIt) {
+  table_.parse = [](ScannerHandle scanner, SyntaxCounters*) -> int {
+    int value = 0;
+    const auto lex = [](int*, void*) -> int { throw ScannerError("jammed"); };
+    if (GuardedLex<int>(lex, &value, scanner) != 0) return 1;
+    ThrowPendingScannerFailure();
+    return 0;
+  };
+  EXPECT_EQ(Run("x;"), results::kUnspecified);
+  EXPECT_EQ(tracer_.last(), Line("jammed"));
+  EXPECT_FALSE(PendingScannerFailure());
 }
 
 TEST_F(ParseDataFailure, ExceptionWithoutMessage) {
