@@ -7,8 +7,8 @@
 # normalizer, the URL parser, the proxy strings, the PAC engine, the version
 # information loader, the category tree, the compound-file reader, the
 # rtnetlink dump reader, the NetworkManager readers, the format recognizer, the
-# format processors and the recognizer's media and container agents. Exits
-# non-zero on any finding; the crashing input is left
+# format processors and the recognizer's media, container, text and script
+# agents. Exits non-zero on any finding; the crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
 # build/fuzz/logs/<target>.log.
 #
@@ -48,6 +48,7 @@ targets=(
   "recognizer_fuzzer|-|8192"
   "format_processor_fuzzer|-|65536"
   "media_agents_fuzzer|-|65536|-malloc_limit_mb=64"
+  "script_agents_fuzzer|-|16384|-malloc_limit_mb=64"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(
@@ -61,6 +62,7 @@ seed_tools=(
   "make_compound_file_corpus compound_file_fuzzer"
   "make_recognizer_corpus recognizer_fuzzer"
   "make_format_corpus format_processor_fuzzer"
+  "make_script_corpus script_agents_fuzzer"
 )
 
 cmake -S . -B "$build" -G Ninja \

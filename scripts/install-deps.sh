@@ -23,6 +23,7 @@ packages=(
   openjdk-17-jdk-headless
   ffmpeg pstoedit nginx libnginx-mod-rtmp rtmpdump
   duktape-dev libpsl-dev publicsuffix libpacparser-dev
+  flex bison libjs-jquery libjs-underscore
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q

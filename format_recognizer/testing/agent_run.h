@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,32 @@ inline AgentRun RunIoAgent(IIOFormatAgent* agent, IIO* io, const AgentParams& pa
   IAgentVerdict* head = nullptr;
   const result_t code = agent->Recognize(io, &params, &head);
   return {code, TakeChain(head)};
+}
+
+// Text given as bytes.
+inline AgentRun RunAgent(IFormatAgent* agent, std::string_view data, std::uint8_t more,
+                         std::vector<std::uint32_t> wanted) {
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(data.data());
+  return RunAgent(agent, std::span<const std::uint8_t>(begin, data.size()),
+                  Params(std::move(wanted), more));
+}
+
+// Every format id of an agent's descriptor table.
+inline std::vector<std::uint32_t> FormatsOf(std::span<const FormatDescriptor> table) {
+  std::vector<std::uint32_t> ids;
+  for (const FormatDescriptor& d : table) ids.push_back(d.formatId);
+  return ids;
+}
+
+// What GetFormats announces, checked for the contract's version and stride.
+inline std::span<const FormatDescriptor> Announced(IFormatAgent* agent) {
+  std::uint16_t version = 0, size = 0;
+  std::uint32_t count = 0;
+  const FormatDescriptor* table = nullptr;
+  EXPECT_EQ(agent->GetFormats(&version, &size, &count, &table), 0);
+  EXPECT_EQ(version, 256);
+  EXPECT_EQ(size, 20);
+  return {table, count};
 }
 
 inline std::vector<std::uint32_t> AllFormats(IFormatAgent* agent) {

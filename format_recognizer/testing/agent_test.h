@@ -35,6 +35,9 @@ class AgentTest : public ::testing::Test {
                 std::vector<std::uint32_t> wanted = {}) {
     return RunAgent(agent_.get(), data, Params(wanted.empty() ? all_ : std::move(wanted), more));
   }
+  AgentRun Run(std::string_view text, std::uint8_t more = 0, std::vector<std::uint32_t> wanted = {}) {
+    return RunAgent(agent_.get(), text, more, wanted.empty() ? all_ : std::move(wanted));
+  }
   AgentRun Io(IIO* io, std::vector<std::uint32_t> wanted = {}) {
     return RunIoAgent(agent_.get(), io, Params(wanted.empty() ? all_ : std::move(wanted)));
   }

@@ -28,18 +28,19 @@ struct TextPatternSource {
 
 inline constexpr std::size_t kTextPatternCount = 17;
 
-// The patterns as text. The last row's format id is 0: the recognizer decides
-// what a link counts as.
+// The patterns as text, each with the format its match stands for: saved web
+// pages and mail (rows 1 to 3), drawings, batch files and VBScript (rows 4 to
+// 9), HTML (rows 10 to 17).
 inline constexpr std::array<TextPatternSource, kTextPatternCount> kTextPatternSources{{
-    {R"re(^From: [ \t<"]*Saved by)re", 0xbe515c02u},
-    {R"re(^From: )re", 0xe0919a60u},
-    {R"re(^Content-Location: (http|file)://)re", 0x6b292e1fu},
-    {R"re(<VisioDocument )re", 0xf469ff32u},
+    {R"re(^From: [ \t<"]*Saved by)re", 0xe0919a60u},
+    {R"re(^From: )re", 0xbe515c02u},
+    {R"re(^Content-Location: (http|file)://)re", 0xe0919a60u},
+    {R"re(<VisioDocument )re", 0x6b292e1fu},
     {R"re(^[ \t]*@?(?i:echo) )re", 0xf469ff32u},
-    {R"re(^@?(?i:rem ))re", 0x5a0f32feu},
+    {R"re(^@?(?i:rem ))re", 0xf469ff32u},
     {R"re(^[ \t]*(?i:dim ))re", 0x5a0f32feu},
     {R"re(\b(?i:Wscript)\.)re", 0x5a0f32feu},
-    {R"re(\b(?i:CreateObject)\s*\()re", 0x3b516e84u},
+    {R"re(\b(?i:CreateObject)\s*\()re", 0x5a0f32feu},
     {R"re(<!(?i:doctype html))re", 0x3b516e84u},
     {R"re(<(?i:head))re", 0x3b516e84u},
     {R"re(<(?i:title))re", 0x3b516e84u},
@@ -47,7 +48,7 @@ inline constexpr std::array<TextPatternSource, kTextPatternCount> kTextPatternSo
     {R"re(<(?i:body))re", 0x3b516e84u},
     {R"re(<(?i:script))re", 0x3b516e84u},
     {R"re(<(?i:table))re", 0x3b516e84u},
-    {R"re(<(?i:a href=))re", 0u},
+    {R"re(<(?i:a href=))re", 0x3b516e84u},
 }};
 
 struct TextPattern {

@@ -64,7 +64,12 @@ TEST(TextPatterns, CompiledTableKeepsTheSourceOrderAndIds) {
   const TextPatternTable& table = TextAgentPatterns();
   for (std::size_t i = 0; i < kTextPatternCount; ++i)
     EXPECT_EQ(table[i].format_id, kTextPatternSources[i].format_id) << "row " << i + 1;
-  EXPECT_EQ(table.back().format_id, 0u);
+  const std::uint32_t expected[kTextPatternCount] = {
+      0xe0919a60, 0xbe515c02, 0xe0919a60, 0x6b292e1f, 0xf469ff32, 0xf469ff32,
+      0x5a0f32fe, 0x5a0f32fe, 0x5a0f32fe, 0x3b516e84, 0x3b516e84, 0x3b516e84,
+      0x3b516e84, 0x3b516e84, 0x3b516e84, 0x3b516e84, 0x3b516e84};
+  for (std::size_t i = 0; i < kTextPatternCount; ++i)
+    EXPECT_EQ(kTextPatternSources[i].format_id, expected[i]) << "row " << i + 1;
   EXPECT_EQ(&TextAgentPatterns(), &table);
 }
 

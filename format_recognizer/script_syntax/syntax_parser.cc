@@ -1,0 +1,57 @@
+#include "format_recognizer/script_syntax/syntax_parser.h"
+
+#include <exception>
+
+#include "zun/rtl/trace_formatter.h"
+
+namespace zun::format_recognizer::syntax_parser {
+namespace {
+
+constexpr const char* kFunction =
+    "format_recognizer::syntax_parser::SyntaxParserWrapper::ParseData";
+
+result_t Fail(ITracer* tracer, const char* message) noexcept {
+  ZUN_TRACE_ERROR(tracer) << kFunction << ": " << (message ? message : "(null)")
+                          << ", res=" << static_cast<std::int32_t>(results::kUnspecified);
+  return results::kUnspecified;
+}
+
+// Destroys the scanner on every way out, an exception's too.
+class ScannerInstance {
+ public:
+  ScannerInstance(const LexerTable& table, ScannerHandle handle) : table_(table), handle_(handle) {}
+  ~ScannerInstance() { table_.destroy(handle_); }
+  ScannerInstance(const ScannerInstance&) = delete;
+  ScannerInstance& operator=(const ScannerInstance&) = delete;
+
+ private:
+  const LexerTable& table_;
+  ScannerHandle handle_;
+};
+
+}  // namespace
+
+result_t SyntaxParserWrapper::ParseData(SyntaxCounters* counters, std::int32_t n,
+                                        const LexerTable& table,
+                                        const std::uint8_t* data) noexcept {
+  if (n <= 0) return results::kOk;
+  ITracer* tracer = table.tracer.get();
+  try {
+    ScannerHandle scanner = nullptr;
+    if (table.init(&scanner) != 0) return Fail(tracer, "Cannot initialize lexer");
+    ScannerInstance instance(table, scanner);
+    if (!table.scanBytes(reinterpret_cast<const char*>(data), n, scanner))
+      return Fail(tracer, "Cannot set buffer to lexer");
+    table.setLineNumber(0, scanner);
+    // A script the grammar rejects or abandons still leaves its counts.
+    (void)table.parse(scanner, counters);
+    counters->lines = static_cast<std::uint32_t>(table.getLineNumber(scanner));
+    return results::kOk;
+  } catch (const std::exception& e) {
+    return Fail(tracer, e.what());
+  } catch (...) {
+    return Fail(tracer, nullptr);
+  }
+}
+
+}  // namespace zun::format_recognizer::syntax_parser
