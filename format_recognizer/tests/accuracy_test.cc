@@ -80,9 +80,14 @@ std::string KindOf(const Sample& s) {
     // "#!/usr/bin/mawk -f": a script to the recognizer, text/plain to libmagic.
     if (s.ours == 0x58B0B24C) return "a script by its \"#!\" line, another type to libmagic";
   }
-  // libmagic tells these from the words of the text; the text and script
-  // agents, not built yet, will.
-  if (s.ours == 0 && scripts.count(s.mime)) return "a script without a \"#!\" line";
+  // libmagic tells a script's language from the words of the text; the text
+  // and script agents tell only VBScript, JavaScript and batch files so, and
+  // name the rest text.
+  static const std::set<std::uint32_t> kTextIds = {0xEDC681B2, 0xF9558CA0, 0x3B516E84,
+                                                   0xBE515C02, 0x6B292E1F, 0xE0919A60,
+                                                   0x5A0F32FE, 0xF469FF32, 0x8940E804};
+  if ((s.ours == 0 || kTextIds.count(s.ours)) && scripts.count(s.mime))
+    return "a script without a \"#!\" line, told by libmagic from its words";
   // The signature is "%!PS-Adobe"; "%!" and "%!PS" alone are not enough.
   if (s.ours == 0 && s.mime == "application/postscript" && StartsWith(s.head, "%!"))
     return "PostScript without \"%!PS-Adobe\"";

@@ -154,7 +154,10 @@ TEST_F(FixtureTest, EachFileGetsItsFormatAsAnIoAndAsAStream) {
 TEST_F(FixtureTest, EveryPrefixGivesTheSessionCodes) {
   for (bool exact : {false, true}) {
     auto recognizer = Stream(exact);
-    for (const char* name : {"t.png", "t.gif", "t.ogg"}) {
+    // A prefix shorter than its format's signature is not that format; as the
+    // whole data the text agent may name it text.
+    for (const auto& [name, signature] :
+         {std::pair{"t.png", 8}, std::pair{"t.gif", 6}, std::pair{"t.ogg", 5}}) {
       std::vector<std::uint8_t> bytes = testing::ReadAll(dir_ / name);
       bytes.resize(std::min<std::size_t>(bytes.size(), 64));
       std::uint32_t format = 0;
@@ -181,7 +184,7 @@ TEST_F(FixtureTest, EveryPrefixGivesTheSessionCodes) {
           } else {
             EXPECT_TRUE(code == kPartialOk || code == results::kBufferTooSmall) << where << " " << code;
           }
-          if (code == 0 || code == kPartialOk) {
+          if ((code == 0 || code == kPartialOk) && n >= static_cast<std::size_t>(signature)) {
             EXPECT_EQ(info.id, format) << where;
           }
         }

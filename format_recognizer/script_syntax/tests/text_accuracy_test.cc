@@ -19,6 +19,7 @@
 
 #include "format_recognizer/script_syntax/script_syntax_agents.h"
 #include "format_recognizer/testing/agent_run.h"
+#include "format_recognizer/testing/recognizer_services.h"
 #include "format_recognizer/text/script_comment_agent.h"
 #include "format_recognizer/text/text_agent.h"
 
