@@ -18,6 +18,7 @@ packages=(
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   liburiparser-dev
   gcab wixl libgsf-1-dev
+  zip unzip
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
