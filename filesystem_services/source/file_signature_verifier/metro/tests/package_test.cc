@@ -10,7 +10,9 @@
 #include "data_storage/xml_storage/xml_storage_factory.h"
 #include "filesystem_services/source/file_signature_verifier/authenticode/embedded_signature/embedded_signature.h"
 #include "filesystem_services/source/file_signature_verifier/metro/application_package_processor.h"
+#include "filesystem_services/source/file_signature_verifier/metro/memory_io.h"
 #include "filesystem_services/source/file_signature_verifier/metro/metro_application_verifier.h"
+#include "filesystem_services/source/file_signature_verifier/metro/xml_storage_wrapper.h"
 #include "filesystem_services/source/file_signature_verifier/testing/signing_fixture.h"
 #include "platform/trust/trust_settings.h"
 #include "zun/rtl/file_flags.h"
@@ -228,6 +230,84 @@ TEST_F(PackageTest, NameOutsideThePackageIsNotRead) {
   EXPECT_EQ(std::u16string(result.files[1].name.view()), u"../outside.bin");
   EXPECT_EQ(Statuses(result), (std::vector<std::uint32_t>{0, 1}));
   EXPECT_NE(host_.Lines().find("leaves the package"), std::string::npos);
+}
+
+TEST_F(PackageTest, StreamProcessorRefusesWhatTheBlockMapDoesNotList) {
+  const std::string pkg = MakeTwoFilePackage();
+  InterfacePtr<IApplicationPackageProcessor> processor;
+  ASSERT_EQ(MakeProcessor(pkg, processor), results::kOk);
+  InterfacePtr<IIO> small = Open(pkg + "/small.txt");
+  EXPECT_TRUE(Failed(processor->VerifyFile(small.get(), 2)));                 // no third file
+  EXPECT_EQ(processor->VerifyFile(small.get(), 0), results::kUnspecified);     // one block, not three
+  EXPECT_EQ(processor->VerifyFile(nullptr, 1), results::kInvalidArgument);
+  // A signature stream read from further on is a short read.
+  InterfacePtr<IIO> block_map = Open(pkg + "/AppxBlockMap.xml");
+  InterfacePtr<IIO> signature = Open(pkg + "/AppxSignature.p7x");
+  ASSERT_EQ(signature->Seek(0, 1, nullptr), results::kOk);
+  InterfacePtr<IApplicationPackageProcessor> other;
+  EXPECT_EQ(CreateApplicationPackageProcessor(host_, block_map.get(), signature.get(), other.Out()),
+            results::kUnexpected);
+  EXPECT_EQ(other.get(), nullptr);
+}
+
+InterfacePtr<IIO> MemoryStream(const std::string& text) {
+  InterfacePtr<IIO> io;
+  EXPECT_EQ(CreateIOFromBuffer(Octets(text.begin(), text.end()), io.Out()), results::kOk);
+  return io;
+}
+
+TEST(PackageRulesTest, HashMethods) {
+  TrustHost host;
+  struct Case {
+    const char* method;
+    result_t result;
+    std::uint32_t type;
+  } cases[] = {
+      {"http://www.w3.org/2001/04/xmlenc#sha256", 0, 2},
+      {"urn:x#y#sha384", 0, 3},
+      {"#sha512", 0, 4},
+      {"http://www.w3.org/2001/04/xmlenc#SHA256", results::kNotSupported, 0},
+      {"http://www.w3.org/2001/04/xmlenc#sha256 ", results::kNotSupported, 0},
+      {"http://www.w3.org/2000/09/xmldsig#sha1", results::kNotSupported, 0},
+      {"sha256", results::kUnspecified, 0},
+  };
+  for (const Case& c : cases) {
+    InterfacePtr<data_storage::IStorageNode> root;
+    ASSERT_EQ(wrappers::CreateXmlStorage(&host.locator, MemoryStream(std::string("<BlockMap HashMethod=\"") +
+                                                                        c.method + "\"/>").get(),
+                                         true, kBlockMapRoot, root.Out()),
+              results::kOk);
+    std::uint32_t type = 0;
+    EXPECT_EQ(ReadHashMethod(root.get(), &host.locator, &type), c.result) << c.method;
+    EXPECT_EQ(type, c.type) << c.method;
+  }
+}
+
+TEST(PackageRulesTest, SignatureContainers) {
+  TrustHost host;
+  struct Case {
+    const char* what;
+    std::string content;
+    result_t result;  // 0: another failure
+  } cases[] = {
+      {"3 bytes", "PKC", results::kInvalidSize},
+      {"1 MiB and 1", "PKCX" + std::string(1048573, '\0'), results::kInvalidSize},
+      {"another marker", "PKCY\x30\x00", results::kInvalidSignature},
+      // Sizes the container takes, left to the signature reader.
+      {"a marker alone", "PKCX", 0},
+      {"1 MiB of no signature", "PKCX" + std::string(1048572, '\0'), 0},
+  };
+  for (const Case& c : cases) {
+    HashValue expected;
+    const result_t r = ReadSignature(MemoryStream(c.content).get(), &host.locator, expected);
+    EXPECT_TRUE(Failed(r)) << c.what;
+    if (c.result != 0) {
+      EXPECT_EQ(r, c.result) << c.what;
+    } else {
+      EXPECT_NE(r, results::kInvalidSize) << c.what;
+    }
+    EXPECT_TRUE(expected.bytes.empty()) << c.what;
+  }
 }
 
 }  // namespace
