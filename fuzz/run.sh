@@ -5,7 +5,7 @@
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
 # conversions, the signature reader, the packed container reader, the URL
 # normalizer, the version information loader, the category tree, the compound-file
-# reader and the format processors. Exits non-zero on any finding; the crashing input is left
+# reader, the format processors and the package processor. Exits non-zero on any finding; the crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
 # build/fuzz/logs/<target>.log.
 #
@@ -38,6 +38,7 @@ targets=(
   "category_tree_fuzzer|-|65536"
   "compound_file_fuzzer|-|65536"
   "format_processor_fuzzer|-|65536"
+  "package_processor_fuzzer|fuzz/corpus/package|65536"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(
