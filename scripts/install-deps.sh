@@ -24,6 +24,7 @@ packages=(
   ffmpeg pstoedit nginx libnginx-mod-rtmp rtmpdump
   duktape-dev libpsl-dev publicsuffix libpacparser-dev
   flex bison libjs-jquery libjs-underscore
+  zip unzip
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
