@@ -9,6 +9,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "format_recognizer/script_syntax/syntax_parser.h"
@@ -19,8 +20,16 @@
 
 namespace zun::format_recognizer::syntax_parser {
 
-inline std::exception_ptr& PendingScannerFailure() noexcept {
-  thread_local std::exception_ptr failure;
+// The scanner's exception of this thread's parse. Trivially destructible on
+// purpose: a thread-local with a destructor would register it with every
+// thread that parsed, to run after the module may have been unloaded.
+struct PendingFailure {
+  std::exception_ptr* error = nullptr;
+  bool out_of_memory = false;  // the exception could not be kept
+};
+
+inline PendingFailure& PendingScannerFailure() noexcept {
+  thread_local PendingFailure failure;
   return failure;
 }
 
@@ -29,15 +38,24 @@ int GuardedLex(int (*lex)(Value*, void*), Value* value, void* scanner) noexcept 
   try {
     return lex(value, scanner);
   } catch (...) {
-    PendingScannerFailure() = std::current_exception();
+    PendingFailure& pending = PendingScannerFailure();
+    if (!pending.error && !pending.out_of_memory) {
+      pending.error = new (std::nothrow) std::exception_ptr(std::current_exception());
+      pending.out_of_memory = !pending.error;
+    }
     return 0;
   }
 }
 
 // After a parse: the scanner's exception, if it threw.
 inline void ThrowPendingScannerFailure() {
-  if (std::exception_ptr failure = std::exchange(PendingScannerFailure(), nullptr))
+  PendingFailure& pending = PendingScannerFailure();
+  if (std::exchange(pending.out_of_memory, false)) throw std::bad_alloc();
+  if (std::exception_ptr* error = std::exchange(pending.error, nullptr)) {
+    std::exception_ptr failure = std::move(*error);
+    delete error;
     std::rethrow_exception(failure);
+  }
 }
 
 }  // namespace zun::format_recognizer::syntax_parser

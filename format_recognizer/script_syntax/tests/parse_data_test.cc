@@ -258,7 +258,7 @@ TEST_F(ParseDataFailure, ScannerFailureInsideTheParseOutlivesIt) {
   };
   EXPECT_EQ(Run("x;"), results::kUnspecified);
   EXPECT_EQ(tracer_.last(), Line("jammed"));
-  EXPECT_FALSE(PendingScannerFailure());
+  EXPECT_FALSE(PendingScannerFailure().error);
 }
 
 TEST_F(ParseDataFailure, ExceptionWithoutMessage) {
