@@ -9,6 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -249,6 +253,123 @@ TEST_F(EmbeddedSignatureTest, VerdictsAgreeWithThePeer) {
       EXPECT_NE(ours, peer);
     } else {
       EXPECT_EQ(ours, peer) << Lines();
+    }
+  }
+}
+
+// The section `name` of a PE image (long names through the COFF string
+// table), empty when the image has none or the
+// section lies outside the file.
+Octets PeSection(const Octets& image, const std::string& name) {
+  auto u16 = [&](std::size_t at) { return at + 2 <= image.size() ? image[at] | image[at + 1] << 8 : 0u; };
+  auto u32 = [&](std::size_t at) {
+    return at + 4 <= image.size() ? std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16 : 0u;
+  };
+  const std::size_t pe = u32(0x3c);
+  if (u32(pe) != 0x4550) return {};
+  const std::size_t sections = u16(pe + 6);
+  const std::size_t table = pe + 24 + u16(pe + 20);
+  for (std::size_t i = 0; i < sections; ++i) {
+    const std::size_t header = table + i * 40;
+    if (header + 40 > image.size()) return {};
+    std::string section_name(reinterpret_cast<const char*>(&image[header]),
+                             std::find(&image[header], &image[header + 8], 0) - &image[header]);
+    // A name longer than eight bytes is "/" and its offset in the COFF
+    // string table, which follows the symbol table.
+    if (section_name.size() > 1 && section_name[0] == '/') {
+      const std::uint64_t at = std::uint64_t(u32(pe + 12)) + std::uint64_t(u32(pe + 16)) * 18 +
+                               std::strtoull(section_name.c_str() + 1, nullptr, 10);
+      if (at >= image.size()) continue;
+      const auto start = image.begin() + static_cast<std::ptrdiff_t>(at);
+      section_name.assign(start, std::find(start, image.end(), 0));
+    }
+    if (section_name != name) continue;
+    const std::uint64_t size = std::min(u32(header + 8), u32(header + 16)), offset = u32(header + 20);
+    if (offset + size > image.size()) return {};
+    return Octets(image.begin() + offset, image.begin() + offset + size);
+  }
+  return {};
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Debian's signed EFI binaries, which scripts/fetch-fixtures.sh unpacks into
+// ZUN_FIXTURES (else ~/.cache/zun-fixtures), each and a copy with a byte of
+// its image flipped, against osslsigncode verify; both trust the Debian
+// Secure Boot CA alone, taken from shim's built-in vendor certificate.
+TEST_F(EmbeddedSignatureTest, DebianEfiVerdictsAgreeWithThePeer) {
+  const char* configured = std::getenv("ZUN_FIXTURES");
+  const char* home = std::getenv("HOME");
+  const std::filesystem::path root =
+      configured && *configured ? std::filesystem::path(configured)
+                                : std::filesystem::path(home ? home : "") / ".cache/zun-fixtures";
+  std::vector<std::filesystem::path> images;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (it->is_regular_file() && (name.ends_with(".efi.signed") || name.ends_with(".efi"))) {
+      images.push_back(it->path());
+    }
+  }
+  std::sort(images.begin(), images.end());
+  const auto shim = std::find_if(images.begin(), images.end(),
+                                 [](const auto& path) { return path.filename() == "shimx64.efi.signed"; });
+  if (shim == images.end()) {
+    GTEST_SKIP() << "no signed shim under " << root << "; scripts/fetch-fixtures.sh fetches Debian's EFI binaries";
+  }
+
+  // shim's vendor certificate section: four 32-bit little-endian fields
+  // (authorized size, deauthorized size, authorized offset, deauthorized
+  // offset) and the data; the authorized entry is the CA's DER certificate.
+  const Octets vendor = PeSection(ReadFileBytes(shim->string()), ".vendor_cert");
+  ASSERT_GE(vendor.size(), 16u);
+  auto field = [&](std::size_t at) {
+    return std::uint32_t(vendor[at]) | std::uint32_t(vendor[at + 1]) << 8 | std::uint32_t(vendor[at + 2]) << 16 |
+           std::uint32_t(vendor[at + 3]) << 24;
+  };
+  const std::uint64_t ca_size = field(0), ca_offset = field(8);
+  ASSERT_GT(ca_size, 0u);
+  ASSERT_LE(ca_offset + ca_size, vendor.size());
+  testing::TempDir dir;
+  WriteFileBytes(dir.Path("ca.der"), Octets(vendor.begin() + ca_offset, vendor.begin() + ca_offset + ca_size));
+  ASSERT_EQ(::mkdir(dir.Path("trust").c_str(), 0700), 0);
+  const std::string ca = dir.Path("trust/debian-secure-boot-ca.pem");
+  std::string subject;
+  ASSERT_EQ(RunCommand("openssl x509 -inform der -in " + ShellQuoted(dir.Path("ca.der")) + " -out " + ShellQuoted(ca) +
+                           " && openssl x509 -in " + ShellQuoted(ca) + " -noout -subject",
+                       &subject),
+            0);
+  EXPECT_NE(subject.find("Debian Secure Boot CA"), std::string::npos) << subject;
+  platform::SetTrustDirectory(dir.Path("trust"));
+  platform::SetCrlDirectory("");
+
+  // shim's table holds two entries, which the peer refuses as a corrupted
+  // table; here the first is verified and its chain ends at a CA other than
+  // Debian's, so both refuse, ours by the chain.
+  const std::string two_entry_table = "shimx64.efi.signed";
+  for (const auto& image : images) {
+    Octets flipped = ReadFileBytes(image.string());
+    flipped[flipped.size() / 2] ^= 1;
+    const std::string copy = dir.Path(image.filename().string() + ".flipped");
+    WriteFileBytes(copy, flipped);
+    for (const std::string& path : {image.string(), copy}) {
+      SCOPED_TRACE(path);
+      const Outcome out = Verify(path);
+      const bool ours = out.result == 0;
+      const bool peer = RunCommand("osslsigncode verify -CAfile " + ShellQuoted(ca) + " -in " + ShellQuoted(path) +
+                                   " >/dev/null 2>&1") == 0;
+      std::printf("%s: ours %d (flags 0x%x), osslsigncode %s\n", std::filesystem::path(path).filename().c_str(),
+                  out.result, out.flags, peer ? "verified" : "refused");
+      EXPECT_EQ(ours, peer) << Lines();
+      if (path == copy) {
+        EXPECT_FALSE(ours) << Lines();
+      } else if (image.filename() == two_entry_table) {
+        EXPECT_EQ(out.flags, 0x41u) << Lines();
+      }
     }
   }
 }
