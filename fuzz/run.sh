@@ -46,7 +46,7 @@ targets=(
   "compound_file_fuzzer|-|65536"
   "rtnetlink_dump_fuzzer|-|16384"
   "nm_readers_fuzzer|-|4096"
-  "recognizer_fuzzer|-|8192"
+  "recognizer_fuzzer|fuzz/corpus/recognizer|8192"
   "format_processor_fuzzer|-|65536"
   "media_agents_fuzzer|-|65536|-malloc_limit_mb=64"
   "script_agents_fuzzer|-|16384|-malloc_limit_mb=64"

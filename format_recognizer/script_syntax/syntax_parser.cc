@@ -1,6 +1,9 @@
 #include "format_recognizer/script_syntax/syntax_parser.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "zun/rtl/trace_formatter.h"
 
@@ -40,7 +43,18 @@ result_t SyntaxParserWrapper::ParseData(SyntaxCounters* counters, std::int32_t n
     ScannerHandle scanner = nullptr;
     if (table.init(&scanner) != 0) return Fail(tracer, "Cannot initialize lexer");
     ScannerInstance instance(table, scanner);
-    if (!table.scanBytes(reinterpret_cast<const char*>(data), n, scanner))
+    // flex takes a NUL byte for the end of its buffer and, inside a token,
+    // scans the token again from its start: a comment or string full of NULs
+    // costs the square of its length. Every rule of the three scanners treats
+    // NUL as it treats 0x01, so the scanners are given 0x01 instead.
+    const char* text = reinterpret_cast<const char*>(data);
+    std::string without_nul;
+    if (std::memchr(text, 0, static_cast<std::size_t>(n))) {
+      without_nul.assign(text, static_cast<std::size_t>(n));
+      std::replace(without_nul.begin(), without_nul.end(), '\0', '\x01');
+      text = without_nul.data();
+    }
+    if (!table.scanBytes(text, n, scanner))
       return Fail(tracer, "Cannot set buffer to lexer");
     table.setLineNumber(0, scanner);
     // A script the grammar rejects or abandons still leaves its counts.
