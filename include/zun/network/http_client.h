@@ -150,6 +150,8 @@ struct IHttpsCipherSettings : IObject {
   ~IHttpsCipherSettings() = default;
 };
 
+// Both factories also answer IShutdown (zun/system/shutdown.h), whose
+// Shutdown does nothing there and answers 0.
 struct IHttpClientFactory : IObject {
   static constexpr iid_t kIid = 0xf623e84a;
   virtual result_t CreateClient(IHttpClient** out) = 0;
@@ -168,15 +170,6 @@ struct IHttpClientFactoryEx : IObject {
 
  protected:
   ~IHttpClientFactoryEx() = default;
-};
-
-// Answered by both factories; the operation does nothing and answers 0.
-struct IHttpClientFactoryProbe : IObject {
-  static constexpr iid_t kIid = 0xfe614bf3;
-  virtual result_t Probe() = 0;
-
- protected:
-  ~IHttpClientFactoryProbe() = default;
 };
 
 // The proxy side's credentials, asked when a proxy wants a password it does

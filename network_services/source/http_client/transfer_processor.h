@@ -65,6 +65,8 @@ class TransferProcessor {
   // completes as cancelled.
   void Run();
   void Stop();
+  // Whether the caller is the thread in Run.
+  bool OnLoopThread() const noexcept { return loop_thread_.load() == std::this_thread::get_id(); }
 
  private:
   struct Attached {
