@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "network_services/testing/network_sandbox/network_sandbox.h"
+#include "network_services/source/http_client/tests/peers_support.h"
 #include "platform/curl/curl_binding.h"
 #include "zun/rtl/live_objects.h"
 #include "zun/rtl/testing/test_services.h"
@@ -61,16 +61,6 @@ class Recording final : public HeapObject<Recording, ITransferCompletion> {
   std::uint16_t status = 0;
 };
 
-CURL* Easy(const char* url) {
-  CURL* easy = Curl().curl_easy_init();
-  Curl().curl_easy_setopt(easy, CURLOPT_URL, url);
-  Curl().curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  Curl().curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 30000L);
-  Curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION,
-                          +[](char*, std::size_t s, std::size_t n, void*) { return s * n; });
-  return easy;
-}
-
 result_t Await(std::promise<result_t>& done) {
   auto future = done.get_future();
   if (future.wait_for(std::chrono::seconds(40)) != std::future_status::ready) return results::kUnexpected;
@@ -78,35 +68,24 @@ result_t Await(std::promise<result_t>& done) {
 }
 
 TEST(ProcessorFacades, LoopLivesAsLongAsTheFacade) {
-  testing::NetworkSandboxOptions options;
-  testing::RunInNetworkSandbox(options, [](testing::NetworkSandbox& box) {
+  zun::testing::NetworkSandboxOptions options;
+  zun::testing::RunInNetworkSandbox(options, [](zun::testing::NetworkSandbox& box) {
     ASSERT_EQ(platform::LoadCurl(), 0u);
     std::ofstream(box.directory() + "/a.txt") << "a";
-    std::ofstream(box.directory() + "/silent.py")
-        << "import socket\ns = socket.socket()\n"
-           "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
-           "s.bind(('127.0.0.1', 8081))\ns.listen(4)\nheld = []\n"
-           "while True:\n    held.append(s.accept())\n";
-    std::string why;
-    auto files = box.StartPeer({"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
-                                "--directory", box.directory(), "8080"},
-                               "127.0.0.1", 8080, why);
-    ASSERT_NE(files.pid, -1) << why;
-    auto silent = box.StartPeer({"/usr/bin/python3", box.directory() + "/silent.py"}, "127.0.0.1",
-                                8081, why);
-    ASSERT_NE(silent.pid, -1) << why;
+    auto peers = testing::StartPeers(box);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     {
       ThreadsLocator locator(true);
       ProcessorFacade* facade = nullptr;
       ASSERT_EQ(CreateObject(&locator, &facade), results::kOk) << locator.tracer.Dump();
       auto* ok = new Recording;
-      CURL* ok_easy = Easy("http://127.0.0.1:8080/a.txt");
+      CURL* ok_easy = testing::DroppingEasy("http://127.0.0.1:8080/a.txt");
       ASSERT_EQ(facade->AddRequest(ok, ok_easy), results::kOk);
       EXPECT_EQ(Await(ok->done), results::kOk);
       EXPECT_EQ(ok->status, 200);
 
       auto* hanging = new Recording;
-      CURL* hanging_easy = Easy("http://127.0.0.1:8081/");
+      CURL* hanging_easy = testing::DroppingEasy("http://127.0.0.1:8081/");
       ASSERT_EQ(facade->AddRequest(hanging, hanging_easy), results::kOk);
       facade->Release();  // stops the loop: the transfer ends as cancelled
       EXPECT_EQ(Await(hanging->done), ResultCode(0x80000051));
@@ -117,8 +96,7 @@ TEST(ProcessorFacades, LoopLivesAsLongAsTheFacade) {
       Curl().curl_easy_cleanup(ok_easy);
       Curl().curl_easy_cleanup(hanging_easy);
     }
-    box.StopPeer(files);
-    box.StopPeer(silent);
+    testing::StopPeers(box, peers);
   });
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "network_services/testing/network_sandbox/network_sandbox.h"
+#include "network_services/source/http_client/tests/peers_support.h"
 #include "platform/curl/curl_binding.h"
 #include "zun/rtl/object.h"
 #include "zun/rtl/testing/test_services.h"
@@ -41,16 +41,6 @@ class RecordingRequest final : public HeapObject<RecordingRequest, ITransferComp
   std::vector<std::uint64_t>* order_;
 };
 
-CURL* Easy(const std::string& url) {
-  CURL* easy = Curl().curl_easy_init();
-  Curl().curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  Curl().curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  Curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION,
-                          +[](char*, std::size_t s, std::size_t n, void*) { return s * n; });
-  Curl().curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 30000L);  // a bound, never reached
-  return easy;
-}
-
 result_t Await(RecordingRequest* request) {
   auto future = request->done.get_future();
   if (future.wait_for(std::chrono::seconds(40)) != std::future_status::ready) {
@@ -60,30 +50,13 @@ result_t Await(RecordingRequest* request) {
   return future.get();
 }
 
-constexpr char kSilentServer[] =
-    "import socket\n"
-    "s = socket.socket()\n"
-    "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
-    "s.bind(('127.0.0.1', 8081))\n"
-    "s.listen(16)\n"
-    "held = []\n"
-    "while True:\n"
-    "    held.append(s.accept())\n";
-
 TEST(TransferProcessor, CompletesRemovesAndStops) {
-  testing::NetworkSandboxOptions options;
-  testing::RunInNetworkSandbox(options, [](testing::NetworkSandbox& box) {
+  zun::testing::NetworkSandboxOptions options;
+  zun::testing::RunInNetworkSandbox(options, [](zun::testing::NetworkSandbox& box) {
     ASSERT_EQ(platform::LoadCurl(), 0u);
     std::ofstream(box.directory() + "/hello.txt") << "hello\n";
-    std::ofstream(box.directory() + "/silent.py") << kSilentServer;
-    std::string why;
-    auto files = box.StartPeer({"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
-                                "--directory", box.directory(), "8080"},
-                               "127.0.0.1", 8080, why);
-    ASSERT_NE(files.pid, -1) << why;
-    auto silent = box.StartPeer({"/usr/bin/python3", box.directory() + "/silent.py"}, "127.0.0.1",
-                                8081, why);
-    ASSERT_NE(silent.pid, -1) << why;
+    auto peers = testing::StartPeers(box);
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     zun::testing::TestTracer tracer;
     TransferProcessor processor(&tracer, nullptr);
@@ -91,7 +64,7 @@ TEST(TransferProcessor, CompletesRemovesAndStops) {
 
     // An answer, then a refused connection.
     auto* ok = new RecordingRequest(1);
-    CURL* ok_easy = Easy("http://127.0.0.1:8080/hello.txt");
+    CURL* ok_easy = testing::DroppingEasy("http://127.0.0.1:8080/hello.txt");
     ASSERT_EQ(processor.AddRequest(ok, ok_easy), results::kOk);
     EXPECT_EQ(Await(ok), results::kOk);
     EXPECT_EQ(ok->response.StatusCode, 200);
@@ -101,13 +74,13 @@ TEST(TransferProcessor, CompletesRemovesAndStops) {
     EXPECT_EQ(ok->completions.load(), 1);
 
     auto* refused = new RecordingRequest(2);
-    CURL* refused_easy = Easy("http://127.0.0.1:1/");
+    CURL* refused_easy = testing::DroppingEasy("http://127.0.0.1:1/");
     ASSERT_EQ(processor.AddRequest(refused, refused_easy), results::kOk);
     EXPECT_EQ(Await(refused), ResultCode(0xa0010006));
 
     // Removal completes before it returns, once.
     auto* hanging = new RecordingRequest(3);
-    CURL* hanging_easy = Easy("http://127.0.0.1:8081/");
+    CURL* hanging_easy = testing::DroppingEasy("http://127.0.0.1:8081/");
     ASSERT_EQ(processor.AddRequest(hanging, hanging_easy), results::kOk);
     for (int i = 0; i < 200 && !tracer.Holds("Req 3: server IP address"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -121,8 +94,8 @@ TEST(TransferProcessor, CompletesRemovesAndStops) {
     std::vector<std::uint64_t> order;
     auto* first = new RecordingRequest(4, &order);
     auto* second = new RecordingRequest(5, &order);
-    CURL* first_easy = Easy("http://127.0.0.1:8081/a");
-    CURL* second_easy = Easy("http://127.0.0.1:8081/b");
+    CURL* first_easy = testing::DroppingEasy("http://127.0.0.1:8081/a");
+    CURL* second_easy = testing::DroppingEasy("http://127.0.0.1:8081/b");
     ASSERT_EQ(processor.AddRequest(first, first_easy), results::kOk);
     ASSERT_EQ(processor.AddRequest(second, second_easy), results::kOk);
     processor.Stop();
@@ -138,8 +111,7 @@ TEST(TransferProcessor, CompletesRemovesAndStops) {
     for (RecordingRequest* r : {ok, refused, hanging, first, second, late}) r->Release();
     for (CURL* e : {ok_easy, refused_easy, hanging_easy, first_easy, second_easy})
       Curl().curl_easy_cleanup(e);
-    box.StopPeer(files);
-    box.StopPeer(silent);
+    testing::StopPeers(box, peers);
   });
 }
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "network_services/testing/network_sandbox/network_sandbox.h"
+#include "network_services/source/http_client/tests/peers_support.h"
 #include "platform/curl/curl_binding.h"
 #include "zun/rtl/object.h"
 #include "zun/rtl/testing/test_services.h"
@@ -35,16 +35,13 @@ class CountingRequest final : public HeapObject<CountingRequest, ITransferComple
 };
 
 TEST(TransferProcessorThreads, AddsAndRemovesFromManyThreads) {
-  testing::NetworkSandboxOptions options;
+  zun::testing::NetworkSandboxOptions options;
   options.time_limit_ms = 180000;
-  testing::RunInNetworkSandbox(options, [](testing::NetworkSandbox& box) {
+  zun::testing::RunInNetworkSandbox(options, [](zun::testing::NetworkSandbox& box) {
     ASSERT_EQ(platform::LoadCurl(), 0u);
     std::ofstream(box.directory() + "/one.txt") << "1";
-    std::string why;
-    auto files = box.StartPeer({"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
-                                "--directory", box.directory(), "8080"},
-                               "127.0.0.1", 8080, why);
-    ASSERT_NE(files.pid, -1) << why;
+    auto peers = testing::StartPeers(box);
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     zun::testing::TestTracer tracer;
     tracer.set_max_level(600);
@@ -56,12 +53,7 @@ TEST(TransferProcessorThreads, AddsAndRemovesFromManyThreads) {
       workers.emplace_back([&, t] {
         for (int i = 0; i < 50; ++i) {
           auto* request = new CountingRequest;
-          CURL* easy = Curl().curl_easy_init();
-          Curl().curl_easy_setopt(easy, CURLOPT_URL, "http://127.0.0.1:8080/one.txt");
-          Curl().curl_easy_setopt(easy, CURLOPT_PROXY, "");
-          Curl().curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 60000L);
-          Curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION,
-                                  +[](char*, std::size_t s, std::size_t n, void*) { return s * n; });
+          CURL* easy = testing::DroppingEasy("http://127.0.0.1:8080/one.txt");
           auto done = request->done.get_future();
           if (Failed(processor.AddRequest(request, easy))) ++failures;
           const bool cancel = (i + t) % 3 == 0;
@@ -81,7 +73,7 @@ TEST(TransferProcessorThreads, AddsAndRemovesFromManyThreads) {
     processor.Stop();
     loop.join();
     EXPECT_EQ(failures.load(), 0);
-    box.StopPeer(files);
+    testing::StopPeers(box, peers);
   });
 }
 
