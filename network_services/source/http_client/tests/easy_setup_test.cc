@@ -23,17 +23,6 @@
 namespace zun::http_client {
 namespace {
 
-class Outcome final : public HeapObject<Outcome, ITransferCompletion> {
- public:
-  void OnTransferDone(result_t result, const HttpResponseParams& response) override {
-    status = response.StatusCode;
-    done.set_value(result);
-  }
-  std::uint64_t RequestNumber() const override { return 1; }
-  std::promise<result_t> done;
-  std::uint16_t status = 0;
-};
-
 // Runs one transfer on a processor of its own.
 result_t Transfer(const std::u16string& url, const HttpRequestParams& params,
                   std::uint16_t* status = nullptr) {
@@ -47,14 +36,9 @@ result_t Transfer(const std::u16string& url, const HttpRequestParams& params,
   if (const result_t r = SetUpEasy(in, easy); Failed(r)) return r;
   TransferProcessor processor(nullptr, nullptr);
   std::thread loop([&] { processor.Run(); });
-  auto* outcome = new Outcome;
-  auto done = outcome->done.get_future();
+  auto* outcome = new testing::RecordedCompletion;
   result_t result = processor.AddRequest(outcome, easy.get());
-  if (!Failed(result)) {
-    result = done.wait_for(std::chrono::seconds(40)) == std::future_status::ready
-                 ? done.get()
-                 : results::kUnexpected;
-  }
+  if (!Failed(result)) result = outcome->Await();
   if (status) *status = outcome->status;
   processor.Stop();
   loop.join();

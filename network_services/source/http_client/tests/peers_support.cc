@@ -39,6 +39,15 @@ void StopPeers(zun::testing::NetworkSandbox& box, Peers& peers) {
   box.StopPeer(peers.silent);
 }
 
+result_t RecordedCompletion::Await() {
+  auto future = done.get_future();
+  if (future.wait_for(std::chrono::seconds(40)) != std::future_status::ready) {
+    ADD_FAILURE() << "no completion";
+    return results::kUnexpected;
+  }
+  return future.get();
+}
+
 CURL* DroppingEasy(const std::string& url) {
   const auto& curl = platform::Curl();
   CURL* easy = curl.curl_easy_init();

@@ -50,23 +50,6 @@ class ThreadsLocator final : public StackObject<IServiceLocator> {
   services::ThreadManager* manager_ = nullptr;
 };
 
-class Recording final : public HeapObject<Recording, ITransferCompletion> {
- public:
-  void OnTransferDone(result_t result, const HttpResponseParams& response) override {
-    status = response.StatusCode;
-    done.set_value(result);
-  }
-  std::uint64_t RequestNumber() const override { return 9; }
-  std::promise<result_t> done;
-  std::uint16_t status = 0;
-};
-
-result_t Await(std::promise<result_t>& done) {
-  auto future = done.get_future();
-  if (future.wait_for(std::chrono::seconds(40)) != std::future_status::ready) return results::kUnexpected;
-  return future.get();
-}
-
 TEST(ProcessorFacades, LoopLivesAsLongAsTheFacade) {
   zun::testing::NetworkSandboxOptions options;
   zun::testing::RunInNetworkSandbox(options, [](zun::testing::NetworkSandbox& box) {
@@ -78,17 +61,17 @@ TEST(ProcessorFacades, LoopLivesAsLongAsTheFacade) {
       ThreadsLocator locator(true);
       ProcessorFacade* facade = nullptr;
       ASSERT_EQ(CreateObject(&locator, &facade), results::kOk) << locator.tracer.Dump();
-      auto* ok = new Recording;
+      auto* ok = new testing::RecordedCompletion;
       CURL* ok_easy = testing::DroppingEasy("http://127.0.0.1:8080/a.txt");
       ASSERT_EQ(facade->AddRequest(ok, ok_easy), results::kOk);
-      EXPECT_EQ(Await(ok->done), results::kOk);
+      EXPECT_EQ(ok->Await(), results::kOk);
       EXPECT_EQ(ok->status, 200);
 
-      auto* hanging = new Recording;
+      auto* hanging = new testing::RecordedCompletion;
       CURL* hanging_easy = testing::DroppingEasy("http://127.0.0.1:8081/");
       ASSERT_EQ(facade->AddRequest(hanging, hanging_easy), results::kOk);
       facade->Release();  // stops the loop: the transfer ends as cancelled
-      EXPECT_EQ(Await(hanging->done), ResultCode(0x80000051));
+      EXPECT_EQ(hanging->Await(), ResultCode(0x80000051));
       EXPECT_TRUE(locator.tracer.Holds("httpcli\tAsynchronous HTTP processing thread finished"));
       EXPECT_TRUE(locator.tracer.Holds("httpcli\tToken provider is not available"));
       ok->Release();
