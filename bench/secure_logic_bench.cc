@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "network_services/source/secure_logic/secure_logic_factory.h"
-#include "network_services/source/secure_logic/tests/test_pki_support.h"
+#include "network_services/testing/test_pki/test_pki.h"
 #include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/testing/test_services.h"
 
@@ -23,9 +23,9 @@ namespace {
 
 using namespace zun;
 using namespace zun::network_services::secure_logic;
-using testing_pki = zun::network_services::secure_logic::testing::KeyKind;
-using zun::network_services::secure_logic::testing::Pki;
-using zun::network_services::secure_logic::testing::TestPki;
+using testing_pki = zun::testing::KeyKind;
+using zun::testing::Pki;
+using zun::testing::TestPki;
 
 constexpr std::size_t kChunk = 16 * 1024;
 constexpr std::size_t kRecordsTotal = 64u << 20;

@@ -1,7 +1,9 @@
 // The records of the HTTP client: request and response parameters, header
-// items, the proxy the client goes through and the two kinds of proxy
-// authorization. Their descriptors are registered by the module metainfo
-// table (class 0xb25dc118).
+// items, a request's progress, a TLS cipher combination, the proxy the client
+// goes through and the two kinds of proxy authorization. The descriptors of
+// all but the progress and the cipher combination are registered by the
+// module metainfo table (class 0xb25dc118); those two are handed to the
+// client directly.
 //
 // An authorization or parameters field holds an object of the named record
 // or of a record derived from it (AnyObjectPtr: copying a record copies that
@@ -48,6 +50,14 @@ struct HttpRequestParams {
   wstring_t SslCerificatesFile;        // the serialized key is spelled so
 };
 
+// Byte counts of one transfer so far; a full size is 0 while it is unknown.
+struct HttpProgressInfo {
+  std::uint64_t UploadFullSize = 0;
+  std::uint64_t UploadProcessedSize = 0;
+  std::uint64_t DownloadFullSize = 0;
+  std::uint64_t DownloadCurrentSize = 0;
+};
+
 struct HttpRequestInfo {
   wstring_t Url;
   std::uint32_t RequestType = 0;
@@ -61,6 +71,17 @@ struct HttpResponseParams {
   string_t ServerAddress;
 };
 
+// One TLS cipher combination: in each byte 0 is any algorithm and 0xff none.
+// Key exchange 1 RSA, 2 DH, 3 DHE, 4 ECDH, 5 ECDHE; authentication 1 RSA,
+// 2 DSS; encryption 1 AES128, 2 AES256, 3 DES, 4 triple DES, 5 RC4; digest
+// 1 MD5, 2 SHA, 3 SHA256, 4 SHA384.
+struct HttpsEncryptionInfo {
+  std::uint8_t KeyExchangeAlgorithmId = 0;
+  std::uint8_t AuthenticationAlgorithmId = 0;
+  std::uint8_t EncryptionAlgorithmId = 0;
+  std::uint8_t DigestAlgorithmId = 0;
+};
+
 struct HttpProxySettings {
   string_t Host;
   std::uint32_t Port = 0;
@@ -68,9 +89,11 @@ struct HttpProxySettings {
 };
 
 ZUN_DECLARE_SERIALIZABLE(HttpHeaderItem, 0x5d597f27)
+ZUN_DECLARE_SERIALIZABLE(HttpProgressInfo, 0x34f5abcc)
 ZUN_DECLARE_SERIALIZABLE(HttpRequestInfo, 0x85dd291f)
 ZUN_DECLARE_SERIALIZABLE(HttpRequestParams, 0xa4021dfc)
 ZUN_DECLARE_SERIALIZABLE(HttpResponseParams, 0xff6ff06f)
+ZUN_DECLARE_SERIALIZABLE(HttpsEncryptionInfo, 0x608519cc)
 ZUN_DECLARE_SERIALIZABLE(HttpAuthorizationSettings, 0x7ed0b3d0)
 ZUN_DECLARE_SERIALIZABLE(HttpProxyBasicAuthorization, 0x0849e04e)
 ZUN_DECLARE_SERIALIZABLE(HttpProxyNtlmAuthorization, 0x35965149)

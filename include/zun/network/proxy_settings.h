@@ -27,6 +27,9 @@ struct Endpoint {
 struct ProxyAuth {
   wstring_t username;
   wstring_t password;
+  // 0 none, 1 basic, 2 NTLM. Not serialized: the resolver's wire carries
+  // the two texts only, and the method stays in the process that set it.
+  std::uint32_t method = 0;
 
   bool operator==(const ProxyAuth&) const = default;
 };

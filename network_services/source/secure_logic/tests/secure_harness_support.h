@@ -8,12 +8,19 @@
 #include <functional>
 #include <string>
 
-#include "network_services/source/secure_logic/tests/test_pki_support.h"
+#include "network_services/testing/test_pki/test_pki.h"
 #include "zun/network/secure_logic.h"
 #include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/testing/test_services.h"
 
 namespace zun::network_services::secure_logic::testing {
+
+using zun::testing::Bytes;
+using zun::testing::Identity;
+using zun::testing::KeyKind;
+using zun::testing::Pki;
+using zun::testing::Run;
+using zun::testing::TestPki;
 
 // The settings of a server presenting `pki.server` (no client check).
 SecureServerSettings ServerSettings(const TestPki& pki);

@@ -1,6 +1,7 @@
 // The module metainfo table: its sixteen descriptors, their fields, and the
 // records carried through the binary serializer with the table as the only
-// source of descriptors.
+// source of descriptors (the HTTP progress and cipher combination records,
+// which the table does not hold, through their own descriptors).
 #include "remoting/source/metainfo/module_metainfo_table.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ struct Record {
 };
 
 constexpr std::uint32_t kNarrow = 0x21, kWide = 0x40, kU16 = 0x11, kU32 = 0x12, kBool = 0x26,
-                        kByte = 0x0f;
+                        kByte = 0x0f, kUnsigned8 = 0x02, kUnsigned64 = 0x05;
 constexpr std::uint32_t kValue = 0, kEmbedded = 0x10000, kObject = 0x30000, kBase = 0x40000;
 
 std::vector<Record> Records() {
@@ -149,6 +150,11 @@ std::vector<Record> Records() {
       {DescriptorOf<IndexedKeyValueStorageFactorySettings>(),
        {{"storagesRootPath", kWide, kValue}}},
       {DescriptorOf<HttpHeaderItem>(), {{"Name", kNarrow, kValue}, {"Value", kNarrow, kValue}}},
+      {DescriptorOf<HttpProgressInfo>(),
+       {{"UploadFullSize", kUnsigned64, kValue},
+        {"UploadProcessedSize", kUnsigned64, kValue},
+        {"DownloadFullSize", kUnsigned64, kValue},
+        {"DownloadCurrentSize", kUnsigned64, kValue}}},
       {DescriptorOf<HttpRequestInfo>(),
        {{"Url", kWide, kValue},
         {"RequestType", kU32, kValue},
@@ -165,6 +171,11 @@ std::vector<Record> Records() {
         {"DataContentType", kNarrow, kValue},
         {"StatusCode", kU16, kValue},
         {"ServerAddress", kNarrow, kValue}}},
+      {DescriptorOf<HttpsEncryptionInfo>(),
+       {{"KeyExchangeAlgorithmId", kUnsigned8, kValue},
+        {"AuthenticationAlgorithmId", kUnsigned8, kValue},
+        {"EncryptionAlgorithmId", kUnsigned8, kValue},
+        {"DigestAlgorithmId", kUnsigned8, kValue}}},
       {DescriptorOf<HttpAuthorizationSettings>(), {}},
       {DescriptorOf<HttpProxyBasicAuthorization>(),
        {{nullptr, 0x7ed0b3d0, kBase},
@@ -230,8 +241,11 @@ TEST(ModuleDescriptorsTest, FieldsAreThoseOfTheRecords) {
     }
     EXPECT_EQ(i, record.rows.size());
   }
-  // The recipient's type is one byte.
+  // The recipient's type and the cipher bytes are one byte each, the
+  // progress counts eight.
   EXPECT_EQ(DescriptorOf<Recipient>()->fields[0].size, 1u);
+  EXPECT_EQ(DescriptorOf<HttpsEncryptionInfo>()->size, 4u);
+  EXPECT_EQ(DescriptorOf<HttpProgressInfo>()->fields[3].size, 8u);
 }
 
 TEST(ModuleDescriptorsTest, TypeOperationsMakeCopyAndDestroyEveryRecord) {
@@ -261,6 +275,8 @@ TEST(ModuleDescriptorsTest, DefaultsAreEmptyAndZeroExceptTheRedirectLimit) {
   EXPECT_TRUE(settings.defaultProxy.proxyAuth.userName.empty());
   EXPECT_EQ(MemoryMonitorSettings{}.samplingPeriod, 0u);
   EXPECT_EQ(HttpRequestParams{}.MaximumRedirectsCount, 0xffff);
+  EXPECT_EQ(HttpProgressInfo{}.DownloadFullSize, 0u);
+  EXPECT_EQ(HttpsEncryptionInfo{}.DigestAlgorithmId, 0u);
 }
 
 class ModuleRecordsSerializationTest : public ModuleMetaInfoTableTest {
@@ -335,6 +351,36 @@ TEST_F(ModuleRecordsSerializationTest, RequestWithNtlmAuthorizationRoundTrips) {
   auto* read_ntlm = read_params->AuthorizationSettings.get<HttpProxyNtlmAuthorization>();
   EXPECT_EQ(read_ntlm->UserName, wstring_t(u"\u7528\u6237"));
   EXPECT_EQ(read_ntlm->DomainName, wstring_t(u"CORP"));
+}
+
+TEST_F(ModuleRecordsSerializationTest, ProgressAndCipherCombinationRoundTripWhole) {
+  HttpProgressInfo progress;
+  progress.UploadFullSize = 0xfedcba9876543210u;  // past 32 bits: no narrowing on the way
+  progress.UploadProcessedSize = 1;
+  progress.DownloadFullSize = 0x100000000u;
+  progress.DownloadCurrentSize = 0xffffffffffffffffu;
+  Bytes bytes = Write(&progress, DescriptorOf<HttpProgressInfo>());
+  HttpProgressInfo read_progress;
+  void* target = &read_progress;
+  ASSERT_EQ(serializer_->Deserialize(bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                                     &target, DescriptorOf<HttpProgressInfo>()),
+            results::kOk);
+  EXPECT_EQ(read_progress.UploadFullSize, progress.UploadFullSize);
+  EXPECT_EQ(read_progress.UploadProcessedSize, 1u);
+  EXPECT_EQ(read_progress.DownloadFullSize, progress.DownloadFullSize);
+  EXPECT_EQ(read_progress.DownloadCurrentSize, progress.DownloadCurrentSize);
+
+  const HttpsEncryptionInfo combination{1, 0xff, 5, 4};
+  bytes = Write(&combination, DescriptorOf<HttpsEncryptionInfo>());
+  HttpsEncryptionInfo read_combination;
+  target = &read_combination;
+  ASSERT_EQ(serializer_->Deserialize(bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                                     &target, DescriptorOf<HttpsEncryptionInfo>()),
+            results::kOk);
+  EXPECT_EQ(read_combination.KeyExchangeAlgorithmId, 1);
+  EXPECT_EQ(read_combination.AuthenticationAlgorithmId, 0xff);
+  EXPECT_EQ(read_combination.EncryptionAlgorithmId, 5);
+  EXPECT_EQ(read_combination.DigestAlgorithmId, 4);
 }
 
 TEST_F(ModuleRecordsSerializationTest, ProviderSettingsRoundTrip) {

@@ -1,4 +1,4 @@
-#include "network_services/source/secure_logic/tests/test_pki_support.h"
+#include "network_services/testing/test_pki/test_pki.h"
 
 #include <stdlib.h>
 
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <memory>
 
-namespace zun::network_services::secure_logic::testing {
+namespace zun::testing {
 namespace {
 
 Bytes ReadAll(const std::string& path) {
@@ -24,7 +24,10 @@ class PkiDirectory {
     const bool made = !pki_.dir.empty() && Make(&pki_.authority, "ca", "Test Authority", nullptr) &&
                       Make(&pki_.server, "server", "127.0.0.1", "ca") &&
                       Make(&pki_.client, "client", "Test Client", "ca") &&
-                      Make(&pki_.other_authority, "other", "Other Authority", nullptr);
+                      Make(&pki_.other_authority, "other", "Other Authority", nullptr) &&
+                      Make(&pki_.server_at_loopback, "at_loopback", "loopback", "ca",
+                           "IP:127.0.0.1") &&
+                      Make(&pki_.server_elsewhere, "elsewhere", "elsewhere", "ca", "IP:127.0.0.2");
     pki_.ok = made;
     if (!made) std::fprintf(stderr, "openssl could not make the test certificates in %s\n", pki_.dir.c_str());
   }
@@ -35,8 +38,10 @@ class PkiDirectory {
   const TestPki& pki() const { return pki_; }
 
  private:
-  // `issuer` null: self-signed.
-  bool Make(Identity* id, const std::string& name, const std::string& subject, const char* issuer) {
+  // `issuer` null: self-signed. `alt_name` (say "IP:127.0.0.1") becomes the
+  // leaf's subjectAltName.
+  bool Make(Identity* id, const std::string& name, const std::string& subject, const char* issuer,
+            const char* alt_name = nullptr) {
     const std::string base = pki_.dir + "/" + name;
     const std::string newkey = kind_ == KeyKind::kRsa2048
                                    ? "-newkey rsa:2048"
@@ -50,10 +55,15 @@ class PkiDirectory {
                "' -keyout " + id->key_pem + " -out " + id->cert_pem + quiet);
     } else {
       const std::string ca = pki_.dir + "/" + issuer;
+      std::string extensions;
+      if (alt_name) {
+        std::ofstream(base + ".ext") << "subjectAltName=" << alt_name << "\n";
+        extensions = " -extfile " + base + ".ext";
+      }
       ok = Run("openssl req " + newkey + " -nodes -subj '/CN=" + subject + "' -keyout " +
                id->key_pem + " -out " + base + ".csr" + quiet) &&
            Run("openssl x509 -req -days 2 -in " + base + ".csr -CA " + ca + ".pem -CAkey " + ca +
-               ".key -set_serial 0x" + std::to_string(1000 + name.size()) + " -out " +
+               ".key -set_serial 0x" + std::to_string(1000 + name.size()) + extensions + " -out " +
                id->cert_pem + quiet);
     }
     ok = ok && Run("openssl x509 -in " + id->cert_pem + " -outform DER -out " + base + ".der" + quiet) &&
@@ -79,4 +89,4 @@ const TestPki& Pki(KeyKind kind) {
   return ec.pki();
 }
 
-}  // namespace zun::network_services::secure_logic::testing
+}  // namespace zun::testing

@@ -1,16 +1,16 @@
 // Test helper: certificates and keys made by the openssl tool in a temporary
 // directory, once per test binary. Each identity is a key and a certificate
 // signed by one of two unrelated authorities, in DER for the settings and in
-// PEM for `openssl s_server`.
+// PEM for `openssl s_server`. The server leaves with a subjectAltName are for
+// clients that check the address they connect to.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "zun/network/secure_settings.h"
 
-namespace zun::network_services::secure_logic::testing {
+namespace zun::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -28,6 +28,8 @@ struct TestPki {
   Identity server;
   Identity client;
   Identity other_authority;  // signs nothing of ours
+  Identity server_at_loopback;  // subjectAltName IP:127.0.0.1, signed by `authority`
+  Identity server_elsewhere;    // subjectAltName IP:127.0.0.2, signed by `authority`
   std::string dir;
   bool ok = false;  // every file was made
 };
@@ -39,4 +41,4 @@ const TestPki& Pki(KeyKind kind = KeyKind::kRsa2048);
 // Runs a shell command; true when it exits with 0.
 bool Run(const std::string& command);
 
-}  // namespace zun::network_services::secure_logic::testing
+}  // namespace zun::testing
