@@ -88,8 +88,10 @@ std::string KindOf(const Sample& s) {
                                                    0x5A0F32FE, 0xF469FF32, 0x8940E804};
   if ((s.ours == 0 || kTextIds.count(s.ours)) && scripts.count(s.mime))
     return "a script without a \"#!\" line, told by libmagic from its words";
-  // The signature is "%!PS-Adobe"; "%!" and "%!PS" alone are not enough.
-  if (s.ours == 0 && s.mime == "application/postscript" && StartsWith(s.head, "%!"))
+  // The signature is "%!PS-Adobe"; "%!" and "%!PS" alone are not enough, and
+  // such a file is text to the text agent.
+  if ((s.ours == 0 || kTextIds.count(s.ours)) && s.mime == "application/postscript" &&
+      StartsWith(s.head, "%!"))
     return "PostScript without \"%!PS-Adobe\"";
   // libmagic names what a compressed stream or a PostScript file holds
   // ("image/svg+xml-compressed", "image/x-eps"); the signature, the container.
