@@ -19,6 +19,7 @@
 #include "platform/netlist/nm_readers.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_location.h"
+#include "zun/rtl/object.h"
 #include "zun/rtl/testing/test_services.h"
 
 namespace zun::network_services::network_category {
@@ -37,9 +38,11 @@ std::string Bytes(const std::uint8_t* data, std::uint32_t length) {
   return std::string(reinterpret_cast<const char*>(data), length);
 }
 
-// Records what it is told, and waits a bounded time for more.
-template <class I, class Record>
-class Recorder : public zun::testing::StackObject<I> {
+// Records what it is told, and waits a bounded time for more. Counted: a
+// delivery that took the subscriber list just before Unsubscribe may still
+// hold it afterwards.
+template <class Derived, class I, class Record>
+class Recorder : public zun::HeapObject<Derived, I> {
  public:
   std::vector<Record> seen() const {
     std::lock_guard guard(lock_);
@@ -63,14 +66,14 @@ class Recorder : public zun::testing::StackObject<I> {
   std::vector<Record> seen_;
 };
 
-struct WlanRecorder : Recorder<IWlanEventSubscriber, WlanNetworkRecord> {
+struct WlanRecorder final : Recorder<WlanRecorder, IWlanEventSubscriber, WlanNetworkRecord> {
   result_t OnWlanEvent(const WlanNetworkRecord* record) override {
     Add(*record);
     return 0;
   }
 };
 
-struct CategoryRecorder : Recorder<INetworkCategorySubscriber, NetworkCategoryRecord> {
+struct CategoryRecorder final : Recorder<CategoryRecorder, INetworkCategorySubscriber, NetworkCategoryRecord> {
   result_t OnNetworkCategory(const NetworkCategoryRecord* record) override {
     Add(*record);
     return 0;
@@ -283,17 +286,17 @@ TEST_F(NetworkManagerTest, DeliversConnectAndDisconnectEvents) {
   Run(std::string(kTwoDevices) + R"(
 connect(0, ap(0, 'a0', b'Cafe', '00:11:22:33:44:01', flags=0x1, rsn=0x108))
 )");
-  WlanRecorder events;
-  ASSERT_EQ(Provider<IWlanEventNotifier>()->Subscribe(&events), 0);
+  auto events = InterfacePtr<WlanRecorder>::Adopt(new WlanRecorder);
+  ASSERT_EQ(Provider<IWlanEventNotifier>()->Subscribe(events.get()), 0);
   Run("nm.SetDeviceActive('/org/freedesktop/NetworkManager/Devices/wlan0', '/')");
-  ASSERT_TRUE(events.WaitFor(1)) << locator_.tracer.Dump();
+  ASSERT_TRUE(events->WaitFor(1)) << locator_.tracer.Dump();
   // A failed activation (reason 53) is no event, only a line.
   Run("mock('/org/freedesktop/NetworkManager/Devices/wlan0').EmitSignal(DEV, 'StateChanged', 'uuu', "
       "[dbus.UInt32(120), dbus.UInt32(100), dbus.UInt32(53)])");
   EXPECT_TRUE(WaitForLine("WLAN connection failed"));
   Run("nm.SetDeviceDisconnected('/org/freedesktop/NetworkManager/Devices/wlan0')");
-  ASSERT_TRUE(events.WaitFor(2)) << locator_.tracer.Dump();
-  const std::vector<WlanNetworkRecord> seen = events.seen();
+  ASSERT_TRUE(events->WaitFor(2)) << locator_.tracer.Dump();
+  const std::vector<WlanNetworkRecord> seen = events->seen();
   EXPECT_EQ(seen[0].state, 2u);
   EXPECT_EQ(Bytes(seen[0].ssid, seen[0].ssidLength), "Cafe");
   EXPECT_EQ(seen[0].bssidLength, 6u);
@@ -306,7 +309,7 @@ connect(0, ap(0, 'a0', b'Cafe', '00:11:22:33:44:01', flags=0x1, rsn=0x108))
   EXPECT_EQ(seen[1].cipher, 0xFFFFFFFFu);
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_TRUE(locator_.tracer.Holds("WLAN connected: Cafe"));
-  EXPECT_EQ(Provider<IWlanEventNotifier>()->Unsubscribe(&events), 0);
+  EXPECT_EQ(Provider<IWlanEventNotifier>()->Unsubscribe(events.get()), 0);
 }
 
 // A wired connection named `Office` in `zone` on eth0, active; prints the
@@ -368,7 +371,9 @@ TEST_F(NetworkManagerTest, CategoriesFromZonesAndTheHomeGroup) {
     category = 99;
     EXPECT_EQ(categories->GetCategoryByAdapterId(AdapterOf("78:DD:08:D2:3D:43"), &category), c.result);
     EXPECT_EQ(category, c.category);
-    if (c.result != 0) EXPECT_TRUE(locator_.tracer.Holds("Cannot get network category: -2147417854"));
+    if (c.result != 0) {
+      EXPECT_TRUE(locator_.tracer.Holds("Cannot get network category: -2147417854"));
+    }
     EXPECT_EQ(categories->GetCategoryByName(wstring_t(u"office"), &category), results::kNotFound);
   }
 }
@@ -377,27 +382,27 @@ TEST_F(NetworkManagerTest, ZoneChangeDeliversARecord) {
   const std::string uuid = Run(WiredConnection("public"));
   Guid id{};
   ASSERT_TRUE(platform::ParseUuid(uuid, id)) << uuid;
-  CategoryRecorder records;
-  ASSERT_EQ(Provider<INetworkCategoryNotifier>()->Subscribe(&records), 0) << locator_.tracer.Dump();
+  auto records = InterfacePtr<CategoryRecorder>::Adopt(new CategoryRecorder);
+  ASSERT_EQ(Provider<INetworkCategoryNotifier>()->Subscribe(records.get()), 0) << locator_.tracer.Dump();
   Run(R"(
 conn = settings.ListConnections()[0]
 bus.get_object(NM, conn).Update({'connection': {'zone': 'work'}}, dbus_interface=CONN)
 )");
-  ASSERT_TRUE(records.WaitFor(1)) << locator_.tracer.Dump();
-  const NetworkCategoryRecord record = records.seen()[0];
+  ASSERT_TRUE(records->WaitFor(1)) << locator_.tracer.Dump();
+  const NetworkCategoryRecord record = records->seen()[0];
   EXPECT_TRUE(IsEqualGuid(record.networkId, id));
   EXPECT_TRUE(IsEqualGuid(record.adapterId, AdapterOf("78:DD:08:D2:3D:43")));
   EXPECT_EQ(record.category, 3u);
   EXPECT_TRUE(locator_.tracer.Holds("NetworkCategoryListener::NetworkConnectivityChanged: "));
-  EXPECT_EQ(Provider<INetworkCategoryNotifier>()->Unsubscribe(&records), 0);
+  EXPECT_EQ(Provider<INetworkCategoryNotifier>()->Unsubscribe(records.get()), 0);
 }
 
 // Active connections that come, reach "activated" with an IPv4
 // configuration, and go: the listener hears each; the activation delivers
 // the connection's record.
 TEST_F(NetworkManagerTest, ActiveConnectionEventsReachTheListener) {
-  CategoryRecorder records;
-  ASSERT_EQ(Provider<INetworkCategoryNotifier>()->Subscribe(&records), 0) << locator_.tracer.Dump();
+  auto records = InterfacePtr<CategoryRecorder>::Adopt(new CategoryRecorder);
+  ASSERT_EQ(Provider<INetworkCategoryNotifier>()->Subscribe(records.get()), 0) << locator_.tracer.Dump();
   const std::string uuid = Run(WiredConnection("work"));
   Guid id{};
   ASSERT_TRUE(platform::ParseUuid(uuid, id)) << uuid;
@@ -407,15 +412,15 @@ active = '/org/freedesktop/NetworkManager/ActiveConnection/a0'
 mock(active).AddProperty(NM + '.Connection.Active', 'Ip4Config', dbus.ObjectPath('/org/freedesktop/NetworkManager/IP4Config/1'))
 nm.SetProperty(active, NM + '.Connection.Active', 'State', dbus.UInt32(2))
 )");
-  ASSERT_TRUE(records.WaitFor(1)) << locator_.tracer.Dump();
+  ASSERT_TRUE(records->WaitFor(1)) << locator_.tracer.Dump();
   EXPECT_TRUE(locator_.tracer.Holds(", newConnectivity = 32"));
-  const NetworkCategoryRecord record = records.seen()[0];
+  const NetworkCategoryRecord record = records->seen()[0];
   EXPECT_TRUE(IsEqualGuid(record.networkId, id));
   EXPECT_EQ(record.category, 3u);
   Run("nm.RemoveActiveConnection('/org/freedesktop/NetworkManager/Devices/eth0', "
       "'/org/freedesktop/NetworkManager/ActiveConnection/a0')");
   EXPECT_TRUE(WaitForLine("NetworkCategoryListener::NetworkDeleted: ")) << locator_.tracer.Dump();
-  EXPECT_EQ(Provider<INetworkCategoryNotifier>()->Unsubscribe(&records), 0);
+  EXPECT_EQ(Provider<INetworkCategoryNotifier>()->Unsubscribe(records.get()), 0);
 }
 
 }  // namespace
