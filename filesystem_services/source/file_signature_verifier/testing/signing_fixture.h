@@ -61,6 +61,17 @@ class TempDir {
   std::string path_;
 };
 
+// An unsigned cabinet (gcab, dir/plain.cab: a.txt of 30,000 'a') and an
+// installer database embedding it (wixl, dir/plain.msi), made in `dir`;
+// false when gcab or wixl is missing.
+bool MakeCabinetAndDatabase(const TempDir& dir);
+
+// osslsigncode's digest of a signed file, lower-case hex ("" when it gives
+// none): "Calculated DigitalSignature" of installer databases (whose
+// "Calculated message digest" is another value), "Calculated message
+// digest" of the others.
+std::string PeerDigest(const std::string& path);
+
 }  // namespace zun::filesystem_services::testing
 
 // Skips the current test when the signing tools are missing.

@@ -181,12 +181,8 @@ TEST_F(EmbeddedSignatureTest, CallersVerifierDecides) {
 }
 
 TEST_F(EmbeddedSignatureTest, SignedCabinetAndDatabase) {
-  if (RunCommand("command -v gcab >/dev/null && command -v wixl >/dev/null") != 0) {
-    GTEST_SKIP() << "gcab and wixl are needed";
-  }
   testing::TempDir dir;
-  WriteFileBytes(dir.Path("a.txt"), Octets(30000, 'a'));
-  ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && gcab -c plain.cab a.txt >/dev/null 2>&1"), 0);
+  if (!testing::MakeCabinetAndDatabase(dir)) GTEST_SKIP() << "gcab and wixl are needed";
   const std::string cab = Sign(dir.Path("plain.cab"), dir.Path("signed.cab"));
   Outcome out = Verify(cab);
   EXPECT_EQ(out.result, 0) << Lines();
@@ -201,16 +197,6 @@ TEST_F(EmbeddedSignatureTest, SignedCabinetAndDatabase) {
   EXPECT_EQ(out.result, 1);
   EXPECT_EQ(out.flags, 0u);
 
-  const std::string wxs =
-      "<?xml version='1.0'?><Wix xmlns='http://schemas.microsoft.com/wix/2006/wi'>"
-      "<Product Id='*' Name='T' Language='1033' Version='1.0.0' Manufacturer='T' "
-      "UpgradeCode='12345678-1234-1234-1234-123456789012'><Package InstallerVersion='200' Compressed='yes'/>"
-      "<Media Id='1' Cabinet='a.cab' EmbedCab='yes'/><Directory Id='TARGETDIR' Name='SourceDir'>"
-      "<Directory Id='ProgramFilesFolder'><Directory Id='D' Name='T'><Component Id='C' Guid='*'>"
-      "<File Id='F' Source='a.txt'/></Component></Directory></Directory></Directory>"
-      "<Feature Id='M' Level='1'><ComponentRef Id='C'/></Feature></Product></Wix>";
-  WriteFileBytes(dir.Path("t.wxs"), Octets(wxs.begin(), wxs.end()));
-  ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && wixl -o plain.msi t.wxs >/dev/null 2>&1"), 0);
   const std::string msi = Sign(dir.Path("plain.msi"), dir.Path("signed.msi"));
   out = Verify(msi);
   EXPECT_EQ(out.result, 0) << Lines();
