@@ -147,6 +147,14 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
+int InChild(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
 bool MakeCabinetAndDatabase(const TempDir& dir) {
   if (RunCommand("command -v gcab >/dev/null && command -v wixl >/dev/null") != 0) return false;
   WriteFileBytes(dir.Path("a.txt"), std::vector<std::uint8_t>(30000, 'a'));

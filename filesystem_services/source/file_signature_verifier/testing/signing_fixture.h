@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Runs `body` in a forked child (for a switch to another user) and answers
+// its result as the child's exit status, 100 when the child did not exit.
+int InChild(const std::function<int()>& body);
 
 // An unsigned cabinet (gcab, dir/plain.cab: a.txt of 30,000 'a') and an
 // installer database embedding it (wixl, dir/plain.msi), made in `dir`;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "filesystem_services/source/file_signature_verifier/testing/digest_files.h"
 #include "filesystem_services/source/file_signature_verifier/testing/signing_fixture.h"
 #include "filesystem_services/source/file_signature_verifier/testing/test_stream.h"
 #include "platform/file/file.h"
@@ -29,6 +30,7 @@ namespace zun::filesystem_services {
 namespace {
 
 using testing::PeerDigest;
+using testing::InChild;
 using testing::ReadFileBytes;
 using testing::RunCommand;
 using testing::WriteFileBytes;
@@ -36,15 +38,7 @@ using Octets = std::vector<std::uint8_t>;
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-std::string Hex(const Bytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+std::string Hex(const Bytes& bytes) { return zun::testing::HexOf(bytes); }
 
 Bytes Unhex(const std::string& hex) {
   Bytes out;
@@ -265,13 +259,6 @@ class FileSignatureVerifierTest : public ::testing::Test {
               0)
         << in << " " << hash;
     return out;
-  }
-  static int InChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(body());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
   }
 
   const testing::SigningFixture* fixture_ = nullptr;

@@ -26,6 +26,7 @@
 namespace zun::filesystem_services::authenticode {
 namespace {
 
+using testing::InChild;
 using testing::ReadFileBytes;
 using testing::RunCommand;
 using testing::WriteFileBytes;
@@ -101,14 +102,6 @@ class EmbeddedSignatureTest : public ::testing::Test {
                          "' >/dev/null 2>&1"),
               0);
     return out;
-  }
-  // Runs `body` in a child process; its exit status (0: as expected).
-  static int InChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(body());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
   }
 
   const testing::SigningFixture* fixture_ = nullptr;
