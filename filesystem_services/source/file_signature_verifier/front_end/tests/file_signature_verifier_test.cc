@@ -390,6 +390,19 @@ TEST_F(FileSignatureVerifierTest, SuppliedHashCannotPassForADigestOfAnotherKind)
   EXPECT_EQ(VerifyStream(1, bytes256, 0, hash_types::kSha256, Bytes(32, 0x5a)).flags, 0x21u) << Lines();
 }
 
+TEST_F(FileSignatureVerifierTest, SuppliedHashWithoutTheEmbeddedCheckLeavesTheStreamAlone) {
+  auto stream = zun::testing::MakeTestStream(ReadFileBytes(fixture_->Path("pe.exe")));
+  const Bytes sha1(20, 0x11);
+  const Outcome out = Verify(2, "", stream.get(), verification_flags::kNoEmbeddedSignature, hash_types::kSha1, sha1);
+  EXPECT_EQ(out.result, 1) << Lines();
+  EXPECT_EQ(out.flags, 0u);
+  EXPECT_EQ(stream->reads, 0);
+  EXPECT_EQ(stream->seeks, 0);
+  // The catalogs are asked under the supplied digest, which goes back combined.
+  EXPECT_EQ(out.hashType, hash_types::kCombined);
+  EXPECT_EQ(out.hash, Hex(Bytes{'C', 'O', 'M', 'B', 1, 0}) + Hex(sha1));
+}
+
 class TemporaryDirectory {
  public:
   explicit TemporaryDirectory(const std::string& path) {
