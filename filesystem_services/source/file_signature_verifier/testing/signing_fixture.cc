@@ -147,6 +147,27 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
+std::vector<PeerCase> PeerTable(const SigningFixture& trust, const TempDir& dir) {
+  std::vector<std::uint8_t> flipped = trust.Read("good-ts.exe");
+  flipped.at(0x410) ^= 1;
+  WriteFileBytes(dir.Path("flipped.exe"), flipped);
+  std::vector<PeerCase> cases;
+  for (const char* name : {"good.exe", "good-ts.exe", "good-cs.exe", "revoked.exe", "foreign.exe", "wrong-usage.exe",
+                           "expired-nots.exe", "expired-ts.exe", "expired-selfts.exe", "pe.exe", "expired-cs.exe",
+                           "expired-latets.exe"})
+    cases.push_back({trust.Path(name), false});
+  cases.push_back({dir.Path("flipped.exe"), false});
+  cases.push_back({trust.Path("md5-cert.exe"), true});
+  cases.push_back({trust.Path("sha1-1024.exe"), true});
+  return cases;
+}
+
+bool PeerVerifies(const SigningFixture& trust, const std::string& path) {
+  return RunCommand("osslsigncode verify -CAfile '" + trust.Path("root.crt") + "' -TSA-CAfile '" +
+                    trust.Path("root.crt") + "' -CRLfile '" + trust.Path("intermediate.crl") + "' -in '" + path +
+                    "' >/dev/null 2>&1") == 0;
+}
+
 int InChild(const std::function<int()>& body) {
   const pid_t child = ::fork();
   if (child == 0) ::_exit(body());

@@ -335,6 +335,28 @@ TEST_F(FileSignatureVerifierTest, SignedFilesAreTrustedByNameAndAsStreams) {
   }
 }
 
+// Our verdict (trusted or not) by name and as a stream against osslsigncode
+// verify's exit status on the same file, with the same root and CRL. Two
+// disagreements are ours by design, on both roads: an MD5 certificate
+// signature below the root is refused here, and the peer's OpenSSL refuses a
+// SHA-1 chain of RSA-1024 keys that stays accepted here.
+TEST_F(FileSignatureVerifierTest, VerdictsOfBothRoadsAgreeWithThePeer) {
+  testing::TempDir dir;
+  for (const testing::PeerCase& c : testing::PeerTable(*fixture_, dir)) {
+    SCOPED_TRACE(c.path);
+    const bool peer = testing::PeerVerifies(*fixture_, c.path);
+    const bool byName = Verify(1, c.path, nullptr).result == 0;
+    const bool byStream = VerifyStream(1, ReadFileBytes(c.path)).result == 0;
+    if (c.namedDisagreement) {
+      EXPECT_NE(byName, peer);
+      EXPECT_NE(byStream, peer);
+    } else {
+      EXPECT_EQ(byName, peer) << Lines();
+      EXPECT_EQ(byStream, peer) << Lines();
+    }
+  }
+}
+
 TEST_F(FileSignatureVerifierTest, UnsignedImageGivesItsDigestsCombined) {
   testing::TempDir dir;
   const std::string unsignedPath = fixture_->Path("pe.exe");

@@ -206,29 +206,11 @@ TEST_F(EmbeddedSignatureTest, SignedCabinetAndDatabase) {
 // accepted here.
 TEST_F(EmbeddedSignatureTest, VerdictsAgreeWithThePeer) {
   testing::TempDir dir;
-  Octets flipped = ReadFileBytes(fixture_->Path("good-ts.exe"));
-  flipped[0x410] ^= 1;
-  WriteFileBytes(dir.Path("flipped.exe"), flipped);
-  struct Case {
-    std::string path;
-    bool named_disagreement;
-  } cases[] = {
-      {fixture_->Path("good.exe"), false},         {fixture_->Path("good-ts.exe"), false},
-      {fixture_->Path("good-cs.exe"), false},      {fixture_->Path("revoked.exe"), false},
-      {fixture_->Path("foreign.exe"), false},      {fixture_->Path("wrong-usage.exe"), false},
-      {fixture_->Path("expired-nots.exe"), false}, {fixture_->Path("expired-ts.exe"), false},
-      {fixture_->Path("expired-selfts.exe"), false}, {fixture_->Path("pe.exe"), false},
-      {fixture_->Path("expired-cs.exe"), false},   {fixture_->Path("expired-latets.exe"), false},
-      {dir.Path("flipped.exe"), false},            {fixture_->Path("md5-cert.exe"), true},
-      {fixture_->Path("sha1-1024.exe"), true},
-  };
-  for (const Case& c : cases) {
+  for (const testing::PeerCase& c : testing::PeerTable(*fixture_, dir)) {
     SCOPED_TRACE(c.path);
     const bool ours = Verify(c.path).result == 0;
-    const bool peer = RunCommand("osslsigncode verify -CAfile '" + fixture_->Path("root.crt") + "' -TSA-CAfile '" +
-                                 fixture_->Path("root.crt") + "' -CRLfile '" + fixture_->Path("intermediate.crl") +
-                                 "' -in '" + c.path + "' >/dev/null 2>&1") == 0;
-    if (c.named_disagreement) {
+    const bool peer = testing::PeerVerifies(*fixture_, c.path);
+    if (c.namedDisagreement) {
       EXPECT_NE(ours, peer);
     } else {
       EXPECT_EQ(ours, peer) << Lines();
