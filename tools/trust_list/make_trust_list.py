@@ -6,6 +6,7 @@ SpcIndirectDataContent attribute naming the digest. osslsigncode sign then
 signs it as a catalog.
 
   make_trust_list.py OUT.cat [--pe FILE]... [--sha1 HEX]... [--sha256 HEX]...
+  make_trust_list.py --print --pe FILE    (the digest as hex; nothing written)
 
 --pe lists FILE (a PE image without a certificate table) under its
 Authenticode SHA-1, computed here: the whole image but its checksum field and
@@ -107,7 +108,8 @@ def catalog(digests):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("out")
+    parser.add_argument("out", nargs="?")
+    parser.add_argument("--print", action="store_true")
     parser.add_argument("--pe", action="append", default=[])
     parser.add_argument("--sha1", action="append", default=[])
     parser.add_argument("--sha256", action="append", default=[])
@@ -117,6 +119,12 @@ def main():
     for d in digests:
         if len(d) not in DIGESTS:
             sys.exit("make_trust_list: a digest of %d bytes" % len(d))
+    if args.print:
+        for d in digests:
+            print(d.hex())
+        return
+    if not args.out:
+        parser.error("no output file")
     with open(args.out, "wb") as f:
         f.write(catalog(digests))
 

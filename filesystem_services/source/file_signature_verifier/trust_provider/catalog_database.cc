@@ -322,7 +322,8 @@ result_t CatalogHashOfStream(IServiceLocator* locator, IIO* stream, std::uint32_
     // The processors judge an embedded signature on the way; only the
     // digest is taken here.
     VerificationParams2 params;
-    params.verificationFlags = verification_flags::kNoCatalogLookup | verification_flags::kNoRevocationCheck;
+    // Without the catalog-lookup flag: an unsigned file is hashed to its end.
+    params.verificationFlags = verification_flags::kNoRevocationCheck;
     VerificationResults2 results;
     VerificationData data(&params, &results);
     authenticode::SignatureProcessor processor(locator);
