@@ -91,6 +91,12 @@ class SignatureProcessor {
   // 0 trusted, 1 not trusted, or the failure of a step.
   result_t VerifySignedData(ByteView signature, VerificationData& data);
 
+  // As VerifySignedData for a signed catalog: `trustList` (within
+  // `signature`) holds the octets the signer's messageDigest covers, and the
+  // signed attributes must name a certificate trust list
+  // (1.3.6.1.4.1.311.10.1) as the content.
+  result_t VerifySignedTrustList(ByteView signature, ByteView trustList, VerificationData& data);
+
   // The verdict on certificate `signerIndex` of data.fields (`timestampIndex`
   // names the time-stamp signer's, the number of certificates for none).
   result_t VerifyCertificate(std::size_t signerIndex, std::size_t timestampIndex,
@@ -147,6 +153,8 @@ class SignatureProcessor {
   InterfacePtr<IServiceLocator> locator_;
   InterfacePtr<ITracer> tracer_;
   KeptChains* kept_ = nullptr;
+  // Set while VerifySignedTrustList runs: the signed content is a trust list.
+  const ByteView* trustList_ = nullptr;
 };
 
 // ---- Revocation and the verdict trace ----
