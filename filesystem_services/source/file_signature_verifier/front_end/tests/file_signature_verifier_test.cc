@@ -22,6 +22,8 @@
 #include "filesystem_services/source/file_signature_verifier/testing/test_stream.h"
 #include "platform/file/file.h"
 #include "platform/trust/trust_settings.h"
+#include "host/objects/host_object_system.h"
+#include "host/objects/host_services.h"
 #include "remoting/source/host_objects/host_root.h"
 #include "zun/host/host_objects.h"
 #include "zun/rtl/testing/test_services.h"
@@ -180,6 +182,10 @@ class ProviderLocator final : public zun::testing::StackObject<IServiceLocator> 
  private:
   RootProvider& provider_;
 };
+
+result_t ModuleGetter(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
+  return GetFileSignatureVerifierFactory(class_id, factory);
+}
 
 class FileSignatureVerifierTest : public ::testing::Test {
  protected:
@@ -561,14 +567,25 @@ TEST_F(FileSignatureVerifierTest, UnreadableFileIsVerifiedThroughTheHostRootAndC
     return 0;
   });
   EXPECT_EQ(status, 0);
-  // Without the host's root the access stays denied.
+  // The host's own object system opens files with the process's rights,
+  // which the switch took away: the access stays denied, and the object
+  // that could not be finished is closed.
   const int denied = InChild([&]() -> int {
+    host::HostObjectSystem system({});
+    IServiceLocator* services = nullptr;
+    if (host::CreateHostObjectsLocator(&system, &locator_, &ModuleGetter, &services) != 0) return 2;
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 3;
     remoting::ForgetHostRootForTesting();
+    locator_.more = services;
     VerificationParams params;
     VerificationResults results;
     const result_t r = v1_->VerifySignatureByFilename(wstring_t(Wide(path).c_str()), &params, &results);
-    return r == static_cast<result_t>(0x80000046) || Failed(r) ? 0 : 1;
+    locator_.more = nullptr;
+    remoting::ForgetHostRootForTesting();
+    services->Release();
+    if (r != results::kAccessDenied) return 10;
+    if (system.objects_made() != 1) return 11;
+    return system.objects_open() == 0 ? 0 : 12;
   });
   EXPECT_EQ(denied, 0);
 }
