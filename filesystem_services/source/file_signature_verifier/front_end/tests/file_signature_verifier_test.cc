@@ -526,9 +526,14 @@ TEST_F(FileSignatureVerifierTest, NullAndEmptyArgumentsAreRefused) {
   int index = 0;
   for (const auto& call : cases) EXPECT_EQ(call(), results::kInvalidArgument) << "case " << index++;
   EXPECT_EQ(processor, nullptr);
-  // A missing file is no verification.
+  // A missing file is no verification; the second version clears the
+  // signer's validity first all the same.
   EXPECT_EQ(v1_->VerifySignatureByFilename(wstring_t(u"/nonexistent/x.exe"), &params, &results),
             results::kFileNotFound);
+  results2.validFrom = results2.validTo = 7;
+  EXPECT_EQ(v2_->VerifySignatureByFilename(u"/nonexistent/x.exe", &params2, &results2), results::kFileNotFound);
+  EXPECT_EQ(results2.validFrom, 0u);
+  EXPECT_EQ(results2.validTo, 0u);
   metro->Release();
   packages->Release();
 }
