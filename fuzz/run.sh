@@ -7,7 +7,7 @@
 # normalizer, the URL parser, the proxy strings, the PAC engine, the version
 # information loader, the category tree, the compound-file reader, the
 # rtnetlink dump reader, the NetworkManager readers, the format recognizer, the
-# format processors, the package processor and the recognizer's media,
+# format processors, the package processor, the catalog reader and the recognizer's media,
 # container, text and script agents. Exits non-zero on any finding; the
 # crashing input is left
 # in build/fuzz/artifacts/<target>/, each target's output in
@@ -51,6 +51,7 @@ targets=(
   "media_agents_fuzzer|-|65536|-malloc_limit_mb=64"
   "script_agents_fuzzer|-|16384|-malloc_limit_mb=64"
   "package_processor_fuzzer|fuzz/corpus/package|65536"
+  "catalog_reader_fuzzer|fuzz/corpus/catalog|65536"
 )
 # A seed tool and the targets whose seed folders it writes, in that order.
 seed_tools=(

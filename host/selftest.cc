@@ -23,6 +23,7 @@ int SelfTest(const Module& module, const std::string& trace_dir) {
   AllocatorsRoad(module, services, steps);
   DnsClientRoad(module, services, steps);
   FileHasherRoad(module, services, steps);
+  FileSignatureRoad(module, services, steps);
   SecureLogicRoad(module, services, steps);
   PackedIoRoad(module, services, steps);
   KeyValueStorageRoad(module, services, steps);

@@ -120,6 +120,7 @@ void RemoteRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 void DnsClientRoad(const Module& module, HostServices& services, Steps& steps);
 // The file SHA-256 hasher over a file of known content and over this program.
 void FileHasherRoad(const Module& module, HostServices& services, Steps& steps);
+void FileSignatureRoad(const Module& module, HostServices& services, Steps& steps);
 // A TLS server and client session through the module, talking through memory.
 void SecureLogicRoad(const Module& module, HostServices& services, Steps& steps);
 // The packed IO factory opens a plain stream.

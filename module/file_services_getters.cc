@@ -1,4 +1,5 @@
 // Getters of the file services.
+#include "filesystem_services/source/file_signature_verifier/front_end/file_signature_verifier.h"
 #include "filesystem_services/source/file_version_info/file_version_info.h"
 #include "filesystem_services/source/packed_io/packed_io_factory.h"
 #include "filesystem_services/source/shared_file_accessor/shared_file_accessor.h"
@@ -10,6 +11,11 @@ namespace zun::module {
 result_t PackedIoModule::GetObjectFactory(IServiceLocator*, clsid_t class_id,
                                           IObjectFactory** factory) {
   return filesystem_services::GetPackedIoFactory(class_id, factory);
+}
+
+// The file signature verifier (0x6fa1ce12).
+result_t GetObjectFactory_FileSignatureVerifier(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
+  return filesystem_services::GetFileSignatureVerifierFactory(class_id, factory);
 }
 
 // File version information (0x4c090ac5); the dispatch has compared the id.

@@ -13,8 +13,6 @@ result_t NotBuilt(IServiceLocator*, clsid_t, IObjectFactory** factory) {
 #define ZUN_NOT_BUILT(getter) \
   result_t getter(IServiceLocator* l, clsid_t id, IObjectFactory** f) { return NotBuilt(l, id, f); }
 
-ZUN_NOT_BUILT(GetSignedCatalogToolsFactory)
-ZUN_NOT_BUILT(GetObjectFactory_FileSignatureVerifier)
 ZUN_NOT_BUILT(HttpClientModule::GetObjectFactory)
 
 }  // namespace zun::module

@@ -2,6 +2,7 @@
 #include "module/component_getters.h"
 #include "data_storage/storage_component/storage_factory_getter.h"
 #include "filesystem_services/source/file_sha256_hasher/file_sha256_hasher.h"
+#include "filesystem_services/source/signed_catalog_tools/signed_catalog_tools.h"
 #include "key_value_storage/factories/factory_getter.h"
 #include "persistent_queue/queue/queue_getter.h"
 #include "network_services/source/dns/dns_cache/dns_cache.h"
@@ -43,6 +44,11 @@ result_t zunGetObjectFactory_DnsClient(IServiceLocator*, clsid_t class_id,
 // The file SHA-256 hasher (0xbc40d42b); the getter keeps the name of its slot.
 result_t GetFileMd5HasherFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
   return filesystem_services::GetFileSha256HasherFactory(class_id, factory);
+}
+
+// The signed catalog tools (0x21c4b792).
+result_t GetSignedCatalogToolsFactory(IServiceLocator*, clsid_t class_id, IObjectFactory** factory) {
+  return filesystem_services::signed_catalog_tools::GetSignedCatalogToolsFactory(class_id, factory);
 }
 
 // The persistent queue's factory (0x6bbea5ca); the getter compares the id.

@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/errors/last_error.h"
 #include "platform/errors/win32_error.h"
 #include "platform/fs/path_info.h"
+#include "platform/random/random.h"
 
 namespace zun::platform {
 namespace {
@@ -280,6 +284,71 @@ bool CloseFile(FileDescriptor file) noexcept {
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The fixed first suffix of FixNextTemporaryNameForTesting, empty when none.
+thread_local char fixed_suffix[8] = {};
+
+bool DrawSuffix(char (&suffix)[7]) noexcept {
+  if (fixed_suffix[0]) {
+    std::memcpy(suffix, fixed_suffix, 6);
+    suffix[6] = 0;
+    fixed_suffix[0] = 0;
+    return true;
+  }
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uint8_t bytes[6];
+  if (!FillRandom(bytes, sizeof bytes)) return false;
+  for (int i = 0; i < 6; ++i) suffix[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+  suffix[6] = 0;
+  return true;
+}
+
+}  // namespace
+
+FileDescriptor CreateTemporaryFile(const char* directory, const char* prefix,
+                                   std::string* path) noexcept {
+  if (!path || !prefix) {
+    SetLastError(kErrorInvalidParameter);
+    return kInvalidFile;
+  }
+  try {
+    std::string base = directory ? directory : "";
+    if (base.empty()) {
+      const char* tmpdir = std::getenv("TMPDIR");
+      base = tmpdir && *tmpdir ? tmpdir : P_tmpdir;
+    }
+    if (base.back() != '/') base += '/';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char suffix[7];
+      if (!DrawSuffix(suffix)) return kInvalidFile;
+      std::string name = base + prefix + suffix;
+      // O_EXCL with O_CREAT never follows a link at the name, dangling or not.
+      const int fd = OpenOnce(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        *path = std::move(name);
+        return static_cast<FileDescriptor>(fd);
+      }
+      if (errno != EEXIST) {
+        // With O_CREAT only a directory can be missing.
+        if (errno == ENOENT) SetLastError(kErrorPathNotFound);
+        else SetLastErrorFromErrno(errno);
+        return kInvalidFile;
+      }
+    }
+    SetLastError(kErrorFileExists);
+    return kInvalidFile;
+  } catch (...) {
+    SetLastError(kErrorNotEnoughMemory);
+    return kInvalidFile;
+  }
+}
+
+void FixNextTemporaryNameForTesting(const char* suffix) noexcept {
+  std::memset(fixed_suffix, 0, sizeof fixed_suffix);
+  if (suffix) std::strncpy(fixed_suffix, suffix, 6);
 }
 
 }  // namespace zun::platform

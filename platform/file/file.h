@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/fs/file_attributes.h"
 
@@ -106,5 +107,22 @@ bool FlushFileBuffers(FileDescriptor file) noexcept;
 // Closes the handle (and drops its share lock). False with 6 for a handle
 // that is not open. The handle is gone in any case.
 bool CloseFile(FileDescriptor file) noexcept;
+
+// Makes a new file only this user can read and write (mode 0600) in
+// `directory` (empty: $TMPDIR when it is set and not empty, else the
+// system's temporary directory), named `prefix` and six random letters and
+// digits, and opens it for reading and writing. The name must not exist:
+// nothing planted there beforehand, a symbolic link least of all, is
+// followed or opened; a name that exists is drawn again, up to 100 times.
+// Answers the handle and the file's path in `*path`, or kInvalidFile with
+// last error 80 (every name drawn existed), 3 (the directory is missing), 5
+// (access denied), 87 (a null `path` or `prefix`), ... The caller deletes
+// the file.
+FileDescriptor CreateTemporaryFile(const char* directory, const char* prefix,
+                                   std::string* path) noexcept;
+
+// Tests only: the next CreateTemporaryFile draws `suffix` (six characters)
+// as its first name.
+void FixNextTemporaryNameForTesting(const char* suffix) noexcept;
 
 }  // namespace zun::platform

@@ -6,11 +6,14 @@
 namespace zun::platform {
 namespace {
 
+constexpr char kDefaultCatalogDirectory[] = "/var/lib/zun/catalogs";
+
 struct Settings {
   std::mutex lock;
   std::string trust;
   std::string distrust;
   std::string crl;
+  std::string catalogs = kDefaultCatalogDirectory;
 };
 
 Settings& TheSettings() {
@@ -38,5 +41,9 @@ void SetDistrustDirectory(std::string_view directory) { Set(&Settings::distrust,
 std::string DistrustDirectory() { return Get(&Settings::distrust); }
 void SetCrlDirectory(std::string_view directory) { Set(&Settings::crl, directory); }
 std::string CrlDirectory() { return Get(&Settings::crl); }
+void SetCatalogDirectory(std::string_view directory) {
+  Set(&Settings::catalogs, directory.empty() ? std::string_view(kDefaultCatalogDirectory) : directory);
+}
+std::string CatalogDirectory() { return Get(&Settings::catalogs); }
 
 }  // namespace zun::platform

@@ -8,6 +8,10 @@
 //                       Debian's ca-certificates fills.
 //   distrust directory  empty (the default): nothing is distrusted.
 //   CRL directory       empty (the default): no revocation list.
+//   catalog directory   /var/lib/zun/catalogs (the default), writable by
+//                       root only: one signed catalog per category, each a
+//                       "<category>.cat" file; a missing directory holds
+//                       none.
 //
 // Any thread; a change is seen by the chains and checks that start after it,
 // and so is a change of what lies in the directories: the trusted roots are
@@ -28,5 +32,8 @@ void SetDistrustDirectory(std::string_view directory);
 std::string DistrustDirectory();
 void SetCrlDirectory(std::string_view directory);
 std::string CrlDirectory();
+// An empty directory restores the default.
+void SetCatalogDirectory(std::string_view directory);
+std::string CatalogDirectory();
 
 }  // namespace zun::platform

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/errors/last_error.h"
@@ -155,6 +156,33 @@ TEST_F(FileTest, CallsOnAClosedHandleAnswerInvalidHandle) {
   EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
   EXPECT_FALSE(FlushFileBuffers(kInvalidFile));
   EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
+}
+
+TEST_F(FileTest, TemporaryFileIsPrivateAndNeverFollowsAPlantedLink) {
+  MakeFile("target", "keep");
+  ASSERT_EQ(::symlink(Path("target").c_str(), Path("iocPLANTD").c_str()), 0);
+  FixNextTemporaryNameForTesting("PLANTD");
+  std::string path;
+  const FileDescriptor file = CreateTemporaryFile(root_.c_str(), "ioc", &path);
+  ASSERT_NE(file, kInvalidFile) << GetLastError();
+  EXPECT_NE(path, Path("iocPLANTD"));
+  EXPECT_EQ(path.rfind(Path("ioc"), 0), 0u) << path;
+  std::uint32_t done = 0;
+  EXPECT_TRUE(WriteFile(file, "new", 3, &done));
+  EXPECT_TRUE(CloseFile(file));
+  struct stat info {};
+  ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::ifstream target(Path("target"));
+  std::string kept((std::istreambuf_iterator<char>(target)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "keep");
+
+  SetLastError(0);
+  EXPECT_EQ(CreateTemporaryFile(Path("missing").c_str(), "ioc", &path), kInvalidFile);
+  EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+  EXPECT_EQ(CreateTemporaryFile(root_.c_str(), "ioc", nullptr), kInvalidFile);
+  EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
 }
 
 }  // namespace

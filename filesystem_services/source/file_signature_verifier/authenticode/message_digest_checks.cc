@@ -15,6 +15,7 @@ namespace {
 
 constexpr char kSourceFile[] = "authenticode/signature_processor";
 constexpr char kSpcIndirectDataContent[] = "1.3.6.1.4.1.311.2.1.4";
+constexpr char kCertificateTrustList[] = "1.3.6.1.4.1.311.10.1";
 
 bool Equal(ByteView a, ByteView b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
@@ -47,13 +48,15 @@ result_t SignatureProcessor::VerifyMessageDigest(InternalData& internal) {
     return results::kFalse;
   }
   // An MD5 digest of the file can be matched by another file.
-  if (IsWeakDigest(fields.contentHash.type)) {
+  const bool trustList = trustList_ != nullptr;
+  if (IsWeakDigest(trustList ? fields.digestAlgorithmSignedData : fields.contentHash.type)) {
     ZUN_TRACE_NOTICE(tracer) << kCryptTag << "VerifyMessageDigest: content digest MD5 is refused";
     internal.status = trust_codes::kBadDigest;
     return results::kFalse;
   }
   EncryptedDigestVerifier verifier(locator());
-  const ByteView content{fields.contentInfoData.data(), fields.contentInfoData.size()};
+  const ByteView content = trustList ? *trustList_ : ByteView{fields.contentInfoData.data(), fields.contentInfoData.size()};
+  const char* const contentType = trustList ? kCertificateTrustList : kSpcIndirectDataContent;
   if (!fields.authenticatedAttributesBinaryData.empty()) {
     // Signed attributes are all the signature covers: they must name the
     // content, once, or any signature could be moved onto any file.
@@ -65,7 +68,7 @@ result_t SignatureProcessor::VerifyMessageDigest(InternalData& internal) {
                                     "failed to verify encrypted message digest");
     }
     if (!matches || fields.signerAttributes.contentTypeCount != 1 ||
-        fields.signerAttributes.contentType.view() != kSpcIndirectDataContent) {
+        fields.signerAttributes.contentType.view() != contentType) {
       ZUN_TRACE_NOTICE(tracer) << kCryptTag
                                << "VerifyMessageDigest: signed attributes do not name the signed content";
       internal.status = trust_codes::kBadDigest;

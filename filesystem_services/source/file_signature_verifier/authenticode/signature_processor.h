@@ -31,6 +31,7 @@
 #include "platform/trust/cert_chain.h"
 #include "platform/trust/cert_context.h"
 #include "zun/file_signature/certificate_verifier.h"
+#include "zun/rtl/fs/file_handle.h"
 #include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/iobject.h"
 #include "zun/rtl/result.h"
@@ -90,10 +91,29 @@ class SignatureProcessor {
   // 0 trusted, 1 not trusted, or the failure of a step.
   result_t VerifySignedData(ByteView signature, VerificationData& data);
 
+  // As VerifySignedData for a signed catalog: `trustList` (within
+  // `signature`) holds the octets the signer's messageDigest covers, and the
+  // signed attributes must name a certificate trust list
+  // (1.3.6.1.4.1.311.10.1) as the content.
+  result_t VerifySignedTrustList(ByteView signature, ByteView trustList, VerificationData& data);
+
   // The verdict on certificate `signerIndex` of data.fields (`timestampIndex`
   // names the time-stamp signer's, the number of certificates for none).
   result_t VerifyCertificate(std::size_t signerIndex, std::size_t timestampIndex,
                              VerificationData& data, bool identificationError);
+
+  // A file without a trusted embedded signature, looked up in the catalog
+  // database by its catalog hash (the parameters' hash when supplied, at most
+  // 128 bytes, else the file's own) and judged as a member of the first
+  // catalog that lists it. 0 trusted (flags 0x105, the results' hash and
+  // catalog file set), 1 not trusted or not listed (flags 0), or a failure.
+  // Built in authenticode/catalog_lookup (zun_catalog_lookup).
+  result_t VerifySignatureViaCatalog(const wstring_t& fileName, VerificationData& data);
+  // One digest looked up in the catalog database. `file` (may be null) is
+  // the member's open file and `fileName` (may be empty) its name; without
+  // either the member is judged by the digest alone. Answers as above.
+  result_t FindHashInCatalogs(FileHandle* file, const std::uint8_t* hash, std::uint32_t size,
+                              const wstring_t& fileName, VerificationData& data);
 
   // The next verifications also fill `kept` (null: none).
   void KeepChains(KeptChains* kept) noexcept { kept_ = kept; }
@@ -133,6 +153,8 @@ class SignatureProcessor {
   InterfacePtr<IServiceLocator> locator_;
   InterfacePtr<ITracer> tracer_;
   KeptChains* kept_ = nullptr;
+  // Set while VerifySignedTrustList runs: the signed content is a trust list.
+  const ByteView* trustList_ = nullptr;
 };
 
 // ---- Revocation and the verdict trace ----

@@ -61,7 +61,9 @@ result_t SignatureProcessor::VerifySignedData(ByteView signature, VerificationDa
   data.results->flags = 0;
   data.results->signingTime = 0;
   SignedDataFields& fields = data.fields;
-  fields.parseFlags = parse_flags::kAll;
+  // A trust list is no SpcIndirectDataContent; its octets are the caller's.
+  fields.parseFlags = trustList_ != nullptr ? (parse_flags::kCertificates | parse_flags::kSignerInfo)
+                                            : parse_flags::kAll;
   if (result_t r = AuthenticodeProcessor::ParseSignedData(signature, tracer, fields, false); Failed(r)) {
     return r;
   }
@@ -130,6 +132,15 @@ result_t SignatureProcessor::VerifySignedData(ByteView signature, VerificationDa
     return r;
   }
   return TraceResultFlags(tracer, data);
+}
+
+result_t SignatureProcessor::VerifySignedTrustList(ByteView signature, ByteView trustList, VerificationData& data) {
+  trustList_ = &trustList;
+  struct Reset {
+    const ByteView*& member;
+    ~Reset() { member = nullptr; }
+  } reset{trustList_};
+  return VerifySignedData(signature, data);
 }
 
 }  // namespace zun::filesystem_services::authenticode

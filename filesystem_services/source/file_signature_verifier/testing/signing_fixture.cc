@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -144,6 +145,63 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+}
+
+std::vector<PeerCase> PeerTable(const SigningFixture& trust, const TempDir& dir) {
+  std::vector<std::uint8_t> flipped = trust.Read("good-ts.exe");
+  flipped.at(0x410) ^= 1;
+  WriteFileBytes(dir.Path("flipped.exe"), flipped);
+  std::vector<PeerCase> cases;
+  for (const char* name : {"good.exe", "good-ts.exe", "good-cs.exe", "revoked.exe", "foreign.exe", "wrong-usage.exe",
+                           "expired-nots.exe", "expired-ts.exe", "expired-selfts.exe", "pe.exe", "expired-cs.exe",
+                           "expired-latets.exe"})
+    cases.push_back({trust.Path(name), false});
+  cases.push_back({dir.Path("flipped.exe"), false});
+  cases.push_back({trust.Path("md5-cert.exe"), true});
+  cases.push_back({trust.Path("sha1-1024.exe"), true});
+  return cases;
+}
+
+bool PeerVerifies(const SigningFixture& trust, const std::string& path) {
+  return RunCommand("osslsigncode verify -CAfile '" + trust.Path("root.crt") + "' -TSA-CAfile '" +
+                    trust.Path("root.crt") + "' -CRLfile '" + trust.Path("intermediate.crl") + "' -in '" + path +
+                    "' >/dev/null 2>&1") == 0;
+}
+
+int InChild(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+bool MakeCabinetAndDatabase(const TempDir& dir) {
+  if (RunCommand("command -v gcab >/dev/null && command -v wixl >/dev/null") != 0) return false;
+  WriteFileBytes(dir.Path("a.txt"), std::vector<std::uint8_t>(30000, 'a'));
+  if (RunCommand("cd '" + dir.path() + "' && gcab -c plain.cab a.txt >/dev/null 2>&1") != 0) return false;
+  const std::string wxs =
+      "<?xml version='1.0'?><Wix xmlns='http://schemas.microsoft.com/wix/2006/wi'>"
+      "<Product Id='*' Name='T' Language='1033' Version='1.0.0' Manufacturer='T' "
+      "UpgradeCode='12345678-1234-1234-1234-123456789012'><Package InstallerVersion='200' Compressed='yes'/>"
+      "<Media Id='1' Cabinet='a.cab' EmbedCab='yes'/><Directory Id='TARGETDIR' Name='SourceDir'>"
+      "<Directory Id='ProgramFilesFolder'><Directory Id='D' Name='T'><Component Id='C' Guid='*'>"
+      "<File Id='F' Source='a.txt'/></Component></Directory></Directory></Directory>"
+      "<Feature Id='M' Level='1'><ComponentRef Id='C'/></Feature></Product></Wix>";
+  WriteFileBytes(dir.Path("t.wxs"), std::vector<std::uint8_t>(wxs.begin(), wxs.end()));
+  return RunCommand("cd '" + dir.path() + "' && wixl -o plain.msi t.wxs >/dev/null 2>&1") == 0;
+}
+
+std::string PeerDigest(const std::string& path) {
+  std::string out;
+  RunCommand("osslsigncode verify -in '" + path + "' 2>&1", &out);
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex("Calculated DigitalSignature *: *([0-9A-Fa-f]+)")) &&
+      !std::regex_search(out, m, std::regex("Calculated message digest *: *([0-9A-Fa-f]+)")))
+    return "";
+  std::string hex = m[1];
+  for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return hex;
 }
 
 }  // namespace zun::filesystem_services::testing

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,35 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The trust fixture's images whose verdict is compared with the peer's: each
+// path and whether the two differ by design (an MD5 certificate signature
+// below the root refused here; a SHA-1 chain of RSA-1024 keys that the
+// peer's OpenSSL refuses, accepted here). A copy of good-ts.exe with a byte
+// flipped is made in `dir` for the table.
+struct PeerCase {
+  std::string path;
+  bool namedDisagreement;
+};
+std::vector<PeerCase> PeerTable(const SigningFixture& trust, const TempDir& dir);
+// Whether `osslsigncode verify` trusts `path` with the trust fixture's root
+// and CRL.
+bool PeerVerifies(const SigningFixture& trust, const std::string& path);
+
+// Runs `body` in a forked child (for a switch to another user) and answers
+// its result as the child's exit status, 100 when the child did not exit.
+int InChild(const std::function<int()>& body);
+
+// An unsigned cabinet (gcab, dir/plain.cab: a.txt of 30,000 'a') and an
+// installer database embedding it (wixl, dir/plain.msi), made in `dir`;
+// false when gcab or wixl is missing.
+bool MakeCabinetAndDatabase(const TempDir& dir);
+
+// osslsigncode's digest of a signed file, lower-case hex ("" when it gives
+// none): "Calculated DigitalSignature" of installer databases (whose
+// "Calculated message digest" is another value), "Calculated message
+// digest" of the others.
+std::string PeerDigest(const std::string& path);
 
 }  // namespace zun::filesystem_services::testing
 

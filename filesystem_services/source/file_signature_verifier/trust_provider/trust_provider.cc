@@ -11,6 +11,8 @@
 #include "filesystem_services/source/file_signature_verifier/hashing/hash_holder.h"
 #include "filesystem_services/source/file_signature_verifier/hashing/range_reader.h"
 #include "filesystem_services/source/file_signature_verifier/support/crypt_trace.h"
+#include "filesystem_services/source/file_signature_verifier/trust_provider/catalog_database.h"
+#include "filesystem_services/source/file_signature_verifier/trust_provider/catalog_reader.h"
 #include "zun/rtl/file_flags.h"
 #include "zun/rtl/fs/file_io.h"
 #include "zun/rtl/object.h"
@@ -71,14 +73,18 @@ class WatchedIO final : public HeapObject<WatchedIO, IIO> {
   bool failed_ = false;
 };
 
-clsid_t CalculatorOf(std::uint32_t hashType) noexcept {
-  switch (hashType) {
-    case hash_types::kSha1: return CLSID_Sha1HashCalculator;
-    case hash_types::kSha256: return CLSID_Sha256HashCalculator;
-    case hash_types::kMd5: return CLSID_Md5HashCalculator;
-    default: return 0;
+// What the provider's own signature processor works with; its verdicts
+// fill the state's chains.
+struct Judgement {
+  Judgement(IServiceLocator* locator, TrustState& state) : data(&params, &results), processor(locator) {
+    params.verificationFlags = kVerifyFlags;
+    processor.KeepChains(&state.kept);
   }
-}
+  VerificationParams2 params;
+  VerificationResults2 results;
+  VerificationData data;
+  authenticode::SignatureProcessor processor;
+};
 
 // SignedData.signerInfos[0] of a ContentInfo, whole; empty when the bytes
 // hold none.
@@ -167,12 +173,9 @@ std::int32_t VerifyFile(IServiceLocator* locator, const char16_t* path, TrustSta
   std::uint32_t done = 0;
   if (Failed(io->GetSize(&size)) || Failed(io->Read(head, 4, &done))) return trust_results::kFileError;
 
-  VerificationParams2 params;
-  params.verificationFlags = kVerifyFlags;
-  VerificationResults2 results;
-  VerificationData data(&params, &results);
-  authenticode::SignatureProcessor processor(locator);
-  processor.KeepChains(&state.kept);
+  Judgement judgement(locator, state);
+  VerificationData& data = judgement.data;
+  authenticode::SignatureProcessor& processor = judgement.processor;
   if (done == 4 && size >= 4 &&
       (head[0] | head[1] << 8 | head[2] << 16 | static_cast<std::uint32_t>(head[3]) << 24) == kPackageMarker) {
     return VerifyPackageSignature(*io, size, processor, data, state);
@@ -202,11 +205,11 @@ std::int32_t VerifyFile(IServiceLocator* locator, const char16_t* path, TrustSta
   if (Failed(r)) {
     if (io->failed()) return trust_results::kFail;
     // A digest the holder has no calculator for.
-    if (r == kUnknownHash && hashType != hash_types::kNone && CalculatorOf(hashType) == 0) return trust_results::kFail;
+    if (r == kUnknownHash && hashType != hash_types::kNone && CalculatorOfHashType(hashType) == 0) return trust_results::kFail;
     return found ? trust_results::kDecode : trust_results::kSubjectFormUnknown;
   }
   if (!found) return static_cast<std::int32_t>(authenticode::trust_codes::kNoSignature);
-  const clsid_t calculator = CalculatorOf(hashType);
+  const clsid_t calculator = CalculatorOfHashType(hashType);
   if (calculator == 0) return trust_results::kFail;
   HashValue computed;
   if (Failed(holder.Get(calculator, &computed))) return trust_results::kFail;
@@ -220,6 +223,56 @@ std::int32_t VerifyFile(IServiceLocator* locator, const char16_t* path, TrustSta
   return ChainResult(state);
 }
 
+std::int32_t VerifyCatalogMember(IServiceLocator* locator, const WinTrustCatalogInfo& info, std::uint32_t provFlags,
+                                 TrustState& state) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadCatalogBytes(info.pcwszCatalogFilePath, bytes)) return trust_results::kFileError;
+  CatalogContent catalog;
+  if (Failed(ReadCatalog({bytes.data(), bytes.size()}, catalog))) return trust_results::kDecode;
+  const std::u16string tag = NormalizeCatalogTag(info.pcwszMemberTag ? info.pcwszMemberTag : u"");
+  const auto member = std::find_if(catalog.members.begin(), catalog.members.end(),
+                                   [&](const CatalogMember& m) { return m.tag == tag; });
+  if (tag.empty() || member == catalog.members.end()) {
+    return static_cast<std::int32_t>(authenticode::trust_codes::kNoSignature);
+  }
+
+  Judgement judgement(locator, state);
+  VerificationData& data = judgement.data;
+  authenticode::SignatureProcessor& processor = judgement.processor;
+  if (Failed(processor.VerifySignedTrustList({bytes.data(), bytes.size()}, catalog.trustList, data))) {
+    return trust_results::kDecode;
+  }
+  FillProviderData(state);
+
+  std::vector<std::uint8_t> digest;
+  const bool hashOnly = (provFlags & kHashOnlyFlag) != 0;
+  if (!hashOnly && (info.hMemberFile != nullptr || info.pcwszMemberFilePath != nullptr)) {
+    InterfacePtr<FileIO> file = InterfacePtr<FileIO>::Adopt(new (std::nothrow) FileIO());
+    if (!file) return trust_results::kFail;
+    FileHandle* handle = info.hMemberFile;
+    if (handle == nullptr) {
+      if (Failed(file->handle().Create(info.pcwszMemberFilePath, file_flags::ReadAccess | file_flags::ShareRead,
+                                       file_flags::OpenExisting, file_flags::Normal))) {
+        return trust_results::kFileError;
+      }
+    } else {
+      file->handle() = std::move(*handle);  // borrowed, given back below
+    }
+    const result_t r = CatalogHashOfStream(locator, file.get(), member->digestType, digest);
+    if (handle != nullptr) *handle = std::move(file->handle());
+    if (Failed(r)) return trust_results::kFail;
+  } else if (info.pbCalculatedFileHash != nullptr) {
+    digest.assign(info.pbCalculatedFileHash, info.pbCalculatedFileHash + info.cbCalculatedFileHash);
+  } else {
+    return trust_results::kInvalidParameter;
+  }
+  if (digest != member->digest) {
+    ZUN_TRACE_NOTICE(processor.tracer()) << kCryptTag << "the member's digest is not the catalog's";
+    return static_cast<std::int32_t>(authenticode::trust_codes::kBadDigest);
+  }
+  return ChainResult(state);
+}
+
 }  // namespace
 
 std::int32_t WinVerifyTrust(IServiceLocator* locator, const Guid& action, WinTrustData* data) noexcept {
@@ -230,14 +283,16 @@ std::int32_t WinVerifyTrust(IServiceLocator* locator, const Guid& action, WinTru
     data->hWVTStateData = nullptr;
     return 0;
   }
-  if (data->dwStateAction != kStateActionVerify || data->dwUnionChoice != kChoiceFile || data->pFile == nullptr ||
-      data->pFile->cbStruct < sizeof(WinTrustFileInfo)) {
-    return trust_results::kInvalidParameter;
-  }
+  const bool file = data->dwUnionChoice == kChoiceFile && data->pFile != nullptr &&
+                    data->pFile->cbStruct >= sizeof(WinTrustFileInfo);
+  const bool catalog = data->dwUnionChoice == kChoiceCatalog && data->pCatalog != nullptr &&
+                       data->pCatalog->cbStruct >= sizeof(WinTrustCatalogInfo);
+  if (data->dwStateAction != kStateActionVerify || (!file && !catalog)) return trust_results::kInvalidParameter;
   data->hWVTStateData = nullptr;
   try {
     auto state = std::make_unique<TrustState>();
-    const std::int32_t result = VerifyFile(locator, data->pFile->pcwszFilePath, *state);
+    const std::int32_t result = file ? VerifyFile(locator, data->pFile->pcwszFilePath, *state)
+                                     : VerifyCatalogMember(locator, *data->pCatalog, data->dwProvFlags, *state);
     data->hWVTStateData = state.release();
     return result;
   } catch (const std::bad_alloc&) {

@@ -24,6 +24,7 @@
 #include "filesystem_services/source/file_signature_verifier/authenticode/signature_processor.h"
 #include "platform/trust/cert_context.h"
 #include "platform/trust/crypt_decode.h"
+#include "zun/rtl/fs/file_handle.h"
 #include "zun/rtl/guid.h"
 #include "zun/rtl/iobject.h"
 
@@ -35,9 +36,11 @@ inline constexpr Guid kActionGenericVerifyV2{
 
 inline constexpr std::uint32_t kUiNone = 2;
 inline constexpr std::uint32_t kChoiceFile = 1;
+inline constexpr std::uint32_t kChoiceCatalog = 2;
 inline constexpr std::uint32_t kStateActionVerify = 1;
 inline constexpr std::uint32_t kStateActionClose = 2;
 inline constexpr std::uint32_t kRevocationCheckNone = 0x10;
+inline constexpr std::uint32_t kHashOnlyFlag = 0x200;
 inline constexpr std::uint32_t kCacheOnlyUrlRetrieval = 0x1000;
 
 // Trust results of the provider itself.
@@ -58,6 +61,27 @@ struct WinTrustFileInfo {
   const Guid* pgKnownSubject = nullptr;
 };
 
+// A member of a signed catalog (the catalog choice). The catalog's
+// signature is judged with its trust list as the signed content; the member
+// is found by its tag, ignoring case. With kHashOnlyFlag the member's digest
+// is compared with the calculated hash; otherwise the member's file (its
+// open handle, else its path) is hashed as its digest's type asks, and
+// without either the calculated hash stands for it. A differing digest is
+// TRUST_E_BAD_DIGEST, a tag the catalog does not list TRUST_E_NOSIGNATURE,
+// a catalog that cannot be read CRYPT_E_FILE_ERROR, one that is no catalog
+// DIGSIG_E_DECODE.
+struct WinTrustCatalogInfo {
+  std::uint32_t cbStruct = sizeof(WinTrustCatalogInfo);
+  std::uint32_t dwCatalogVersion = 0;
+  const char16_t* pcwszCatalogFilePath = nullptr;
+  const char16_t* pcwszMemberTag = nullptr;
+  const char16_t* pcwszMemberFilePath = nullptr;
+  FileHandle* hMemberFile = nullptr;
+  const std::uint8_t* pbCalculatedFileHash = nullptr;
+  std::uint32_t cbCalculatedFileHash = 0;
+  void* pcCatalogContext = nullptr;
+};
+
 struct TrustState;
 
 struct WinTrustData {
@@ -67,7 +91,8 @@ struct WinTrustData {
   std::uint32_t dwUIChoice = kUiNone;
   std::uint32_t fdwRevocationChecks = 0;
   std::uint32_t dwUnionChoice = kChoiceFile;
-  WinTrustFileInfo* pFile = nullptr;
+  WinTrustFileInfo* pFile = nullptr;        // kChoiceFile
+  WinTrustCatalogInfo* pCatalog = nullptr;  // kChoiceCatalog
   std::uint32_t dwStateAction = 0;
   TrustState* hWVTStateData = nullptr;
   const char16_t* pwszURLReference = nullptr;
@@ -96,8 +121,8 @@ struct CryptProviderData {
 // The verify call (dwStateAction kStateActionVerify: the state comes back in
 // data->hWVTStateData, also on failure, and must be closed) or the close
 // (kStateActionClose: frees data->hWVTStateData and clears it; 0). Another
-// action, a missing file choice or structure: 87; another action id
-// kActionUnknown.
+// action, a missing file or catalog choice or structure: 87; another action
+// id kActionUnknown.
 std::int32_t WinVerifyTrust(IServiceLocator* locator, const Guid& action, WinTrustData* data) noexcept;
 
 // The state's provider data; null without a state.

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 namespace zun::filesystem_services {
 namespace {
 
+using testing::PeerDigest;
 using testing::ReadFileBytes;
 using testing::RunCommand;
 using testing::WriteFileBytes;
@@ -39,22 +39,6 @@ std::string Hex(const Bytes& bytes) {
     out += digits[b & 15];
   }
   return out;
-}
-
-// osslsigncode's digest of a signed file as it computes it: "Calculated
-// message digest" of images and cabinets, "Calculated DigitalSignature" of
-// installer databases (whose "Calculated message digest" is another value).
-std::string PeerDigest(const std::string& path) {
-  std::string out;
-  RunCommand("osslsigncode verify -in '" + path + "' 2>&1", &out);
-  std::smatch m;
-  if (!std::regex_search(out, m, std::regex("Calculated DigitalSignature *: *([0-9A-Fa-f]+)")) &&
-      !std::regex_search(out, m, std::regex("Calculated message digest *: *([0-9A-Fa-f]+)"))) {
-    return "";
-  }
-  std::string hex = m[1];
-  for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return hex;
 }
 
 class FormatProcessorsTest : public ::testing::Test {
@@ -221,22 +205,8 @@ TEST_F(FormatProcessorsTest, WrappingSectionDoesNotLetAnOverlappingTableThrough)
 }
 
 TEST_F(FormatProcessorsTest, SignedCabinetAndDatabaseDigestAsThePeer) {
-  if (RunCommand("command -v gcab >/dev/null && command -v wixl >/dev/null") != 0) {
-    GTEST_SKIP() << "gcab and wixl are needed";
-  }
   testing::TempDir dir;
-  WriteFileBytes(dir.Path("a.txt"), Octets(30000, 'a'));
-  ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && gcab -c plain.cab a.txt >/dev/null 2>&1"), 0);
-  const std::string wxs =
-      "<?xml version='1.0'?><Wix xmlns='http://schemas.microsoft.com/wix/2006/wi'>"
-      "<Product Id='*' Name='T' Language='1033' Version='1.0.0' Manufacturer='T' "
-      "UpgradeCode='12345678-1234-1234-1234-123456789012'><Package InstallerVersion='200' Compressed='yes'/>"
-      "<Media Id='1' Cabinet='a.cab' EmbedCab='yes'/><Directory Id='TARGETDIR' Name='SourceDir'>"
-      "<Directory Id='ProgramFilesFolder'><Directory Id='D' Name='T'><Component Id='C' Guid='*'>"
-      "<File Id='F' Source='a.txt'/></Component></Directory></Directory></Directory>"
-      "<Feature Id='M' Level='1'><ComponentRef Id='C'/></Feature></Product></Wix>";
-  WriteFileBytes(dir.Path("t.wxs"), Octets(wxs.begin(), wxs.end()));
-  ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && wixl -o plain.msi t.wxs >/dev/null 2>&1"), 0);
+  if (!testing::MakeCabinetAndDatabase(dir)) GTEST_SKIP() << "gcab and wixl are needed";
   struct Case { const char* in; Format format; const char* hash; } cases[] = {
       {"plain.cab", Format::kCab, "sha256"}, {"plain.cab", Format::kCab, "sha1"},
       {"plain.msi", Format::kMsi, "sha256"}, {"plain.msi", Format::kMsi, "sha1"},

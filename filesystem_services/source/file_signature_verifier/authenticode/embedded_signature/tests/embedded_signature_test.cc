@@ -26,6 +26,7 @@
 namespace zun::filesystem_services::authenticode {
 namespace {
 
+using testing::InChild;
 using testing::ReadFileBytes;
 using testing::RunCommand;
 using testing::WriteFileBytes;
@@ -102,14 +103,6 @@ class EmbeddedSignatureTest : public ::testing::Test {
               0);
     return out;
   }
-  // Runs `body` in a child process; its exit status (0: as expected).
-  static int InChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(body());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-  }
 
   const testing::SigningFixture* fixture_ = nullptr;
   zun::testing::TestLocator locator_;
@@ -181,12 +174,8 @@ TEST_F(EmbeddedSignatureTest, CallersVerifierDecides) {
 }
 
 TEST_F(EmbeddedSignatureTest, SignedCabinetAndDatabase) {
-  if (RunCommand("command -v gcab >/dev/null && command -v wixl >/dev/null") != 0) {
-    GTEST_SKIP() << "gcab and wixl are needed";
-  }
   testing::TempDir dir;
-  WriteFileBytes(dir.Path("a.txt"), Octets(30000, 'a'));
-  ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && gcab -c plain.cab a.txt >/dev/null 2>&1"), 0);
+  if (!testing::MakeCabinetAndDatabase(dir)) GTEST_SKIP() << "gcab and wixl are needed";
   const std::string cab = Sign(dir.Path("plain.cab"), dir.Path("signed.cab"));
   Outcome out = Verify(cab);
   EXPECT_EQ(out.result, 0) << Lines();
@@ -201,16 +190,6 @@ TEST_F(EmbeddedSignatureTest, SignedCabinetAndDatabase) {
   EXPECT_EQ(out.result, 1);
   EXPECT_EQ(out.flags, 0u);
 
-  const std::string wxs =
-      "<?xml version='1.0'?><Wix xmlns='http://schemas.microsoft.com/wix/2006/wi'>"
-      "<Product Id='*' Name='T' Language='1033' Version='1.0.0' Manufacturer='T' "
-      "UpgradeCode='12345678-1234-1234-1234-123456789012'><Package InstallerVersion='200' Compressed='yes'/>"
-      "<Media Id='1' Cabinet='a.cab' EmbedCab='yes'/><Directory Id='TARGETDIR' Name='SourceDir'>"
-      "<Directory Id='ProgramFilesFolder'><Directory Id='D' Name='T'><Component Id='C' Guid='*'>"
-      "<File Id='F' Source='a.txt'/></Component></Directory></Directory></Directory>"
-      "<Feature Id='M' Level='1'><ComponentRef Id='C'/></Feature></Product></Wix>";
-  WriteFileBytes(dir.Path("t.wxs"), Octets(wxs.begin(), wxs.end()));
-  ASSERT_EQ(RunCommand("cd '" + dir.path() + "' && wixl -o plain.msi t.wxs >/dev/null 2>&1"), 0);
   const std::string msi = Sign(dir.Path("plain.msi"), dir.Path("signed.msi"));
   out = Verify(msi);
   EXPECT_EQ(out.result, 0) << Lines();
@@ -227,29 +206,11 @@ TEST_F(EmbeddedSignatureTest, SignedCabinetAndDatabase) {
 // accepted here.
 TEST_F(EmbeddedSignatureTest, VerdictsAgreeWithThePeer) {
   testing::TempDir dir;
-  Octets flipped = ReadFileBytes(fixture_->Path("good-ts.exe"));
-  flipped[0x410] ^= 1;
-  WriteFileBytes(dir.Path("flipped.exe"), flipped);
-  struct Case {
-    std::string path;
-    bool named_disagreement;
-  } cases[] = {
-      {fixture_->Path("good.exe"), false},         {fixture_->Path("good-ts.exe"), false},
-      {fixture_->Path("good-cs.exe"), false},      {fixture_->Path("revoked.exe"), false},
-      {fixture_->Path("foreign.exe"), false},      {fixture_->Path("wrong-usage.exe"), false},
-      {fixture_->Path("expired-nots.exe"), false}, {fixture_->Path("expired-ts.exe"), false},
-      {fixture_->Path("expired-selfts.exe"), false}, {fixture_->Path("pe.exe"), false},
-      {fixture_->Path("expired-cs.exe"), false},   {fixture_->Path("expired-latets.exe"), false},
-      {dir.Path("flipped.exe"), false},            {fixture_->Path("md5-cert.exe"), true},
-      {fixture_->Path("sha1-1024.exe"), true},
-  };
-  for (const Case& c : cases) {
+  for (const testing::PeerCase& c : testing::PeerTable(*fixture_, dir)) {
     SCOPED_TRACE(c.path);
     const bool ours = Verify(c.path).result == 0;
-    const bool peer = RunCommand("osslsigncode verify -CAfile '" + fixture_->Path("root.crt") + "' -TSA-CAfile '" +
-                                 fixture_->Path("root.crt") + "' -CRLfile '" + fixture_->Path("intermediate.crl") +
-                                 "' -in '" + c.path + "' >/dev/null 2>&1") == 0;
-    if (c.named_disagreement) {
+    const bool peer = testing::PeerVerifies(*fixture_, c.path);
+    if (c.namedDisagreement) {
       EXPECT_NE(ours, peer);
     } else {
       EXPECT_EQ(ours, peer) << Lines();
