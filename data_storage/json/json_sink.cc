@@ -3,8 +3,8 @@
 namespace zun::json {
 
 void JsonStringSink::MakeRoom(std::size_t more) {
-  if (more <= out_.capacity() - out_.size() || out_.size() < kFourfoldFrom) return;
-  const std::uint64_t wanted = std::uint64_t{out_.size()} * 4 + more;
+  if (more <= out_.capacity() - out_.size() || out_.size() < kByHalfFrom) return;
+  const std::uint64_t wanted = std::uint64_t{out_.size()} + out_.size() / 2 + more;
   out_.reserve(static_cast<string_t::size_type>(
       wanted < string_t::kMaxSize ? wanted : std::uint64_t{string_t::kMaxSize}));
 }

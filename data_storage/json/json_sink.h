@@ -50,10 +50,11 @@ class JsonStringSink final : public JsonSink {
   explicit JsonStringSink(string_t& out) noexcept : out_(out) {}
 
  private:
-  // Past this size the string grows fourfold instead of twofold: each
-  // growth copies the text into a new block and touches all of it, so
-  // fewer growths touch less memory; room not written to is never touched.
-  static constexpr std::size_t kFourfoldFrom = 64 * 1024;
+  // Past this size the string grows by half instead of twofold: a large
+  // block grows in place where the heap can extend or remap it, so more
+  // growths cost little, and the smaller block stays within the heap's
+  // reach, whose pages a next document of the size finds already touched.
+  static constexpr std::size_t kByHalfFrom = 64 * 1024;
 
   std::size_t Take(const char* text, std::size_t length) noexcept override;
   std::size_t TakeCopies(std::size_t count, char c) noexcept override;

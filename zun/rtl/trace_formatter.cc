@@ -11,19 +11,12 @@
 
 namespace zun {
 
-TraceScope::TraceScope(ITracer* tracer, std::uint32_t level) noexcept {
-  // The filter comes first: a statement that the tracer does not want costs
-  // one call and takes no reference.
-  if (tracer && Succeeded(tracer->BeginRecord(level, &buffer_, kInitialSize)) && buffer_) {
-    tracer_ = tracer;
-    tracer_->AddRef();
-  } else {
-    buffer_ = nullptr;
-  }
+void TraceScope::Hold(ITracer* tracer) noexcept {
+  tracer_ = tracer;
+  tracer_->AddRef();
 }
 
-TraceScope::~TraceScope() {
-  if (!tracer_) return;
+void TraceScope::Finish() noexcept {
   // A record still open here was never filled; the tracer is the only one
   // that can take its buffer back.
   if (buffer_) tracer_->CommitRecord(buffer_, 0);

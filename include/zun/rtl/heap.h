@@ -22,6 +22,13 @@ inline void* HeapAllocate(IAllocator* allocator, std::size_t bytes) {
   return p;
 }
 
+// Resizes `block` (not null) to `bytes` (not 0), moving it when need be;
+// null when it cannot, and then `block` is left as it was. An allocator
+// without resizing answers null, so the caller falls back to a new block.
+inline void* HeapResize(IAllocator* allocator, void* block, std::size_t bytes) noexcept {
+  return allocator ? allocator->Realloc(block, bytes) : std::realloc(block, bytes);
+}
+
 // Null is accepted and ignored.
 inline void HeapRelease(IAllocator* allocator, void* block) noexcept {
   if (!block) return;

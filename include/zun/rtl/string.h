@@ -133,6 +133,9 @@ class basic_string_t {
     if (count == 0) return *this;
     if (count <= capacity_ - size_) {
       traits_type::move(data_ + size_, text, count);
+    } else if (!Holds(text)) {
+      Grow(GrownCapacity(size_, count, "zun::basic_string_t::reserve_extra()"));
+      traits_type::copy(data_ + size_, text, count);
     } else {
       // The old block stays alive until both parts are copied out of it.
       const size_type capacity =
@@ -196,13 +199,11 @@ class basic_string_t {
   }
 
   // Room for `n` more characters. Without it the capacity becomes the larger
-  // of twice the old one and the size needed.
+  // of twice the old one (one and a half times past 64 KiB) and the size
+  // needed.
   void reserve_extra(size_type n) {
     if (n <= capacity_ - size_) return;
-    const size_type capacity = GrownCapacity(size_, n, "zun::basic_string_t::reserve_extra()");
-    CharT* block = Allocate(capacity);
-    traits_type::copy(block, data_, size_ + 1);
-    Adopt(block, capacity);
+    Grow(GrownCapacity(size_, n, "zun::basic_string_t::reserve_extra()"));
   }
 
   // Opens a gap of `n` characters at `pos` (which must not exceed the size);
@@ -301,14 +302,44 @@ class basic_string_t {
       throw std::length_error(what);
     }
     const std::uint64_t needed = std::uint64_t{base} + n;
-    const std::uint64_t twice = std::uint64_t{capacity_} * 2;
-    const std::uint64_t capacity = twice > needed ? twice : needed;
+    // A large block grows by half: it is resized in place where the heap
+    // can, so the smaller step costs little and leaves less room unused.
+    const std::uint64_t grown = std::size_t{capacity_} * sizeof(CharT) >= kResizeFrom
+                                    ? std::uint64_t{capacity_} + capacity_ / 2
+                                    : std::uint64_t{capacity_} * 2;
+    const std::uint64_t capacity = grown > needed ? grown : needed;
     return static_cast<size_type>(capacity < kMaxSize ? capacity : kMaxSize);
   }
   CharT* Allocate(size_type capacity) {
     return static_cast<CharT*>(
         HeapAllocate(allocator_, (std::size_t{capacity} + 1) * sizeof(CharT)));
   }
+  // Whether `text` points into this string's block.
+  bool Holds(const CharT* text) const noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(text);
+    const auto begin = reinterpret_cast<std::uintptr_t>(data_);
+    return at >= begin && at <= begin + std::uintptr_t{capacity_} * sizeof(CharT);
+  }
+  // Moves onto a block of `capacity` characters that keeps the contents and
+  // the terminator. A large heap block is resized by its allocator, which
+  // can often extend it or remap its pages: no copy, and the pages already
+  // touched are not touched afresh. Small blocks, and allocators that
+  // cannot resize, take a new block.
+  void Grow(size_type capacity) {
+    const std::size_t bytes = (std::size_t{capacity} + 1) * sizeof(CharT);
+    if (!IsInline() && std::size_t{capacity_} * sizeof(CharT) >= kResizeFrom) {
+      if (void* resized = HeapResize(allocator_, data_, bytes)) {
+        data_ = static_cast<CharT*>(resized);
+        capacity_ = capacity;
+        return;
+      }
+    }
+    CharT* block = Allocate(capacity);
+    traits_type::copy(block, data_, size_ + 1);
+    Adopt(block, capacity);
+  }
+  static constexpr std::size_t kResizeFrom = 64 * 1024;
+
   // Frees the old block and moves onto `block`; the size is unchanged.
   void Adopt(CharT* block, size_type capacity) noexcept {
     FreeBlock();

@@ -29,9 +29,19 @@ class TraceScope {
   static constexpr std::uint32_t kInitialSize = 512;
 
   // A null tracer gives a scope that writes nothing. The scope holds a
-  // reference on the tracer while it holds a buffer.
-  TraceScope(ITracer* tracer, std::uint32_t level) noexcept;
-  ~TraceScope();
+  // reference on the tracer while it holds a buffer. The filter comes first
+  // and inline: a statement that the tracer does not want costs its one
+  // virtual call and takes no reference.
+  TraceScope(ITracer* tracer, std::uint32_t level) noexcept {
+    if (tracer && Succeeded(tracer->BeginRecord(level, &buffer_, kInitialSize)) && buffer_) {
+      Hold(tracer);
+    } else {
+      buffer_ = nullptr;
+    }
+  }
+  ~TraceScope() {
+    if (tracer_) Finish();
+  }
   TraceScope(const TraceScope&) = delete;
   TraceScope& operator=(const TraceScope&) = delete;
 
@@ -39,6 +49,9 @@ class TraceScope {
 
  private:
   friend class TraceFormatter;
+  void Hold(ITracer* tracer) noexcept;
+  void Finish() noexcept;
+
   ITracer* tracer_ = nullptr;
   char* buffer_ = nullptr;
 };

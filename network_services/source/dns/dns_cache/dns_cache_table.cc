@@ -27,6 +27,68 @@ int OrdinalCompare(std::u16string_view a, std::u16string_view b) noexcept {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+namespace {
+
+std::uint64_t Load64(const unsigned char* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The high and low halves of the full product, folded.
+std::uint64_t Fold(std::uint64_t a, std::uint64_t b) noexcept {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+constexpr std::uint64_t kHashSeed = 0xa0761d6478bd642full;
+constexpr std::uint64_t kHashMix = 0xe7037ed1a0b428dbull;
+
+// The key's bytes sixteen at a time, each pair of words folded into the
+// state with one full multiply; the tail is read in whole loads. Host names
+// are short: this is a few multiplies where a byte-oriented hash costs
+// several times more. Every bit reaches both the low bits (the shard) and
+// the high ones (the bucket).
+std::uint64_t HashBytes(const void* data, std::size_t size) noexcept {
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::uint64_t h = kHashSeed ^ size;
+  std::uint64_t a = 0, b = 0;
+  if (size >= 16) {
+    std::size_t left = size;
+    for (; left > 16; left -= 16, p += 16) h = Fold(Load64(p) ^ kHashMix, Load64(p + 8) ^ h);
+    // The last sixteen bytes, which may overlap the ones already taken.
+    a = Load64(p + left - 16);
+    b = Load64(p + left - 8);
+  } else if (size >= 8) {
+    a = Load64(p);
+    b = Load64(p + size - 8);
+  } else if (size >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + size - 4, 4);
+    a = low;
+    b = high;
+  } else if (size > 0) {
+    a = std::uint64_t{p[0]} << 16 | std::uint64_t{p[size / 2]} << 8 | p[size - 1];
+  }
+  return Fold(kHashMix ^ size, Fold(a ^ kHashMix, b ^ h));
+}
+
+// Equal byte ranges of `size` bytes, eight at a time.
+bool SameBytes(const void* a, const void* b, std::size_t size) noexcept {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (; size >= 8; size -= 8, x += 8, y += 8) {
+    if (Load64(x) != Load64(y)) return false;
+  }
+  for (; size; --size, ++x, ++y) {
+    if (*x != *y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 template <class Key, class Result>
 DnsCacheTable<Key, Result>::~DnsCacheTable() {
   for (Shard& shard : shards_) shard.by_key.Drain([](Entry* entry) { delete entry; });
@@ -35,7 +97,7 @@ DnsCacheTable<Key, Result>::~DnsCacheTable() {
 template <class Key, class Result>
 typename DnsCacheTable<Key, Result>::Probe DnsCacheTable<Key, Result>::ProbeOf(
     typename Key::view_type text, bool convert) noexcept {
-  const std::uint64_t hash = std::hash<typename Key::view_type>()(text);
+  const std::uint64_t hash = HashBytes(text.data(), text.size() * sizeof text[0]);
   return {text, convert, convert ? ~hash : hash};
 }
 
@@ -45,7 +107,7 @@ typename DnsCacheTable<Key, Result>::Entry* DnsCacheTable<Key, Result>::Find(Sha
   return shard.by_key.Find(probe.hash, [&](const Entry& e) {
     const auto text = e.key.view();
     return e.convert() == probe.convert && text.size() == probe.text.size() &&
-           std::memcmp(text.data(), probe.text.data(), text.size() * sizeof text[0]) == 0;
+           SameBytes(text.data(), probe.text.data(), text.size() * sizeof text[0]);
   });
 }
 

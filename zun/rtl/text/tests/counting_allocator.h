@@ -34,7 +34,7 @@ class CountingAllocator : public IAllocator {
     ++allocs_;
     return p;
   }
-  void* Realloc(void*, std::size_t) override { return nullptr; }  // strings never resize in place
+  void* Realloc(void*, std::size_t) override { return nullptr; }  // cannot resize: a new block
   void Free(void* p) override {
     if (blocks_.erase(p) == 1) ++frees_;
     std::free(p);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -74,6 +77,60 @@ TEST(StringTest, GrowthTakesTheLargerOfTwiceAndNeeded) {
   EXPECT_EQ(s.capacity(), 200u);
   EXPECT_EQ(alloc.live_blocks(), 1u);
   EXPECT_EQ(s, std::string(40, 'x') + "y");
+}
+
+// Counts the blocks it resizes; Realloc fails while `refuse` is set.
+class ResizingAllocator final : public CountingAllocator {
+ public:
+  void* Alloc(std::size_t size) override {
+    void* p = CountingAllocator::Alloc(size);
+    sizes_[p] = size;
+    return p;
+  }
+  void* Realloc(void* p, std::size_t size) override {
+    if (refuse) return nullptr;
+    void* q = Alloc(size);
+    if (!q) return nullptr;
+    std::memcpy(q, p, std::min(size, sizes_[p]));
+    sizes_.erase(p);
+    Free(p);
+    ++resizes;
+    return q;
+  }
+  bool refuse = false;
+  int resizes = 0;
+
+ private:
+  std::map<void*, std::size_t> sizes_;
+};
+
+TEST(StringTest, LargeBlocksGrowByHalfThroughTheAllocator) {
+  constexpr std::uint32_t kLarge = 64 * 1024;
+  const std::string text(kLarge, 'x');
+  ResizingAllocator alloc;
+  string_t s(&alloc);
+  s.append(text);
+  EXPECT_EQ(s.capacity(), kLarge);
+  EXPECT_EQ(alloc.resizes, 0);
+  s.push_back('y');
+  EXPECT_EQ(s.capacity(), kLarge + kLarge / 2);
+  EXPECT_EQ(alloc.resizes, 1);
+  s.reserve(kLarge * 4);
+  EXPECT_EQ(s.capacity(), kLarge * 4);
+  EXPECT_EQ(alloc.resizes, 2);
+  // An allocator that cannot resize: a new block, the text kept.
+  alloc.refuse = true;
+  s.append(std::string(kLarge * 4, 'z'));
+  EXPECT_EQ(alloc.resizes, 2);
+  EXPECT_EQ(alloc.live_blocks(), 1u);
+  EXPECT_EQ(s, text + "y" + std::string(kLarge * 4, 'z'));
+  EXPECT_EQ(s.c_str()[s.size()], '\0');
+  // Text from inside the string: the block is not resized under it.
+  alloc.refuse = false;
+  const std::string before(s.view());
+  s.append(s.data(), s.size());
+  EXPECT_EQ(alloc.resizes, 2);
+  EXPECT_EQ(s, before + before);
 }
 
 TEST(StringTest, CopiesShareTheAllocator) {
