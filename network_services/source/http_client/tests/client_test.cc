@@ -165,7 +165,8 @@ TEST(HttpClient, RedirectsUpToTheLimit) {
         {u"http://127.0.0.1:8090/r0", 0, 0, 302},           // not followed
     };
     for (const Case& k : cases) {
-      SCOPED_TRACE(::testing::Message() << k.limit << " " << std::string(k.url, k.url + 26));
+      const std::u16string_view url(k.url);
+      SCOPED_TRACE(::testing::Message() << k.limit << " " << std::string(url.begin(), url.end()));
       HttpRequestParams params;
       params.MaximumRedirectsCount = k.limit;
       Answer a = Send(c.client.get(), k.url, http_request_type::kGet, params);
