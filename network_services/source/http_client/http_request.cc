@@ -19,6 +19,9 @@ std::atomic<std::uint64_t> g_request_numbers{0};
 
 constexpr char kTag[] = "httpcli\t";
 
+// Transfers of one request beyond its first, over all proxies and prompts.
+constexpr std::uint32_t kMaxTries = 16;
+
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -56,6 +59,14 @@ ProxyRecord RecordFromEntry(const proxy_provider::ProxySettings& entry) {
   record.user = Narrow(entry.proxyAuth.userName);
   record.password = Narrow(entry.proxyAuth.password);
   return record;
+}
+
+void WipeAuthorization(AnyObjectPtr& auth) {
+  if (auth.descriptor == DescriptorOf<HttpProxyBasicAuthorization>()) {
+    if (auto* basic = auth.get<HttpProxyBasicAuthorization>()) WipeCredential(basic->Password);
+  } else if (auth.descriptor == DescriptorOf<HttpProxyNtlmAuthorization>()) {
+    if (auto* ntlm = auth.get<HttpProxyNtlmAuthorization>()) WipeCredential(ntlm->Password);
+  }
 }
 
 void WipeRecord(ProxyRecord& record) {
@@ -184,7 +195,11 @@ HttpRequest::HttpRequest(const RequestInputs& in, ITracer* tracer)
   Rewind();
 }
 
-HttpRequest::~HttpRequest() { WipeCredential(proxy_.Host); }
+HttpRequest::~HttpRequest() {
+  WipeAuthorization(params_.AuthorizationSettings);
+  WipeAuthorization(proxy_.AuthorizationSettings);
+  for (proxy_provider::ProxySettings& entry : proxies_) WipeCredential(entry.proxyAuth.password);
+}
 
 void HttpRequest::SetProxyFromSettings(const HttpProxySettings& proxy) {
   proxy_ = proxy;
@@ -364,6 +379,13 @@ void HttpRequest::OnTransferDone(result_t result, const HttpResponseParams& resp
 }
 
 void HttpRequest::Retry(bool next_proxy_line) {
+  if (++tries_ > kMaxTries) {
+    // A prompt or a proxy side that keeps answering with credentials the
+    // proxy refuses would otherwise loop for ever: the last answer stands.
+    ZUN_TRACE(tracer_, 500) << "httpcli\tReq " << number_ << ": no more tries after " << kMaxTries;
+    WipeRecord(record_);
+    return FinishLocked();
+  }
   ZUN_TRACE(tracer_, 700) << "httpcli\tReq " << number_
                           << (next_proxy_line ? ": try next proxy: " : ": try specified proxy: ")
                           << ProxyText();

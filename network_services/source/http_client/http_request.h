@@ -138,6 +138,7 @@ class HttpRequest final : public HeapObject<HttpRequest, ITransferCompletion> {
   const std::uint32_t requester_id_;
   ProxyList proxies_;
   std::size_t proxy_index_ = 0;
+  std::uint32_t tries_ = 0;
   std::atomic<std::thread::id> notifying_thread_{};
 };
 

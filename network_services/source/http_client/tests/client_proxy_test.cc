@@ -22,7 +22,8 @@ using testing::MemoryStream;
 
 constexpr int kProxyPort = 3128;
 
-// Answers 407 (Basic offered) without Proxy-Authorization, else 200 with
+// Answers 407 (Basic offered) without Proxy-Authorization or with
+// mallory's, else 200 with
 // the body "via proxy"; each Proxy-Authorization it gets goes to auth.log.
 constexpr char kProxy[] = R"(
 import http.server, sys
@@ -31,7 +32,7 @@ class H(http.server.BaseHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
     def do_GET(self):
         auth = self.headers.get('Proxy-Authorization')
-        if not auth:
+        if not auth or auth == 'Basic bWFsbG9yeTp3cm9uZw==':
             body = b'who are you'
             self.send_response(407)
             self.send_header('Proxy-Authenticate', 'Basic realm="test"')
@@ -64,7 +65,8 @@ std::string ReadFile(const std::string& path) {
 
 class BasicPrompt final : public HeapObject<BasicPrompt, IHttpProxyCredentialsPrompt> {
  public:
-  explicit BasicPrompt(IAllocator* allocator) : allocator_(allocator) {}
+  explicit BasicPrompt(IAllocator* allocator, const char* user = "alice", bool always = false)
+      : allocator_(allocator), user_(user), always_(always) {}
   result_t PromptProxySettings(IHttpClient*, std::uint16_t status, const HttpRequestInfo* request,
                                HttpProxySettings* proxy) override {
     ++calls;
@@ -72,9 +74,9 @@ class BasicPrompt final : public HeapObject<BasicPrompt, IHttpProxyCredentialsPr
     url = request->Url;
     auto* basic = proxy->AuthorizationSettings.Create<HttpProxyBasicAuthorization>(
         DescriptorOf<HttpProxyBasicAuthorization>(), allocator_);
-    basic->UserName = string_t("alice");
-    basic->Password = string_t("s3cr3t");
-    return calls == 1 ? results::kOk : results::kAccessDenied;
+    basic->UserName = string_t(user_);
+    basic->Password = string_t(std::string_view(user_) == "alice" ? "s3cr3t" : "wrong");
+    return calls == 1 || always_ ? results::kOk : results::kAccessDenied;
   }
   int calls = 0;
   std::uint16_t last_status = 0;
@@ -82,6 +84,8 @@ class BasicPrompt final : public HeapObject<BasicPrompt, IHttpProxyCredentialsPr
 
  private:
   IAllocator* allocator_;
+  const char* user_;
+  bool always_;
 };
 
 TEST(HttpClientProxy, ThePromptAnswersA407) {
@@ -118,6 +122,21 @@ TEST(HttpClientProxy, ThePromptAnswersA407) {
     EXPECT_TRUE(locator.tracer.Holds("try specified proxy: [\"127.0.0.1:3128\", basic with authstr]"))
         << locator.tracer.Dump();
     body->Release();
+
+    // A prompt that keeps answering with refused credentials: the tries
+    // end, and the last answer stands.
+    auto* stubborn = new BasicPrompt(&locator.allocator, "mallory", true);
+    InterfacePtr<IHttpClient> other;
+    ASSERT_EQ(factory->CreateClient(other.Out()), results::kOk);
+    ASSERT_EQ(other->SetCredentialsPrompt(stubborn), results::kOk);
+    EXPECT_EQ(other->SendRequest(wstring_t(u"http://127.0.0.9/again"), &params, &get, nullptr, nullptr,
+                                 &response),
+              results::kOk);
+    EXPECT_EQ(response.StatusCode, 407);
+    EXPECT_EQ(stubborn->calls, 17);
+    EXPECT_EQ(prompt->calls, 1);  // the client's own prompt was asked
+    other.reset();
+    stubborn->Release();
     client.reset();
     factory.reset();
     prompt->Release();
