@@ -540,5 +540,60 @@ TEST(HttpClient, ReleasingTheClientCancelsWhatItStarted) {
   });
 }
 
+// Answers each connection by its path: /garbage a line that is no status
+// line, /nothing by closing, /huge 1200 header lines of 1 KiB, /fine a
+// small answer.
+constexpr char kOddServer[] = R"(
+import socket, threading
+def serve(c):
+    request = b''
+    while b'\r\n\r\n' not in request:
+        chunk = c.recv(4096)
+        if not chunk:
+            break
+        request += chunk
+    path = request.split(b' ')[1] if b' ' in request else b''
+    if path == b'/garbage':
+        c.sendall(b'garbage here\r\n\r\n')
+    elif path == b'/huge':
+        c.sendall(b'HTTP/1.1 200 OK\r\n' + b''.join(b'X-Filler-%d: %s\r\n' % (i, b'f' * 1000) for i in range(1200)) + b'Content-Length: 0\r\n\r\n')
+    elif path == b'/fine':
+        c.sendall(b'HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok')
+    c.close()
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(('127.0.0.1', 8092))
+s.listen(16)
+while True:
+    c, _ = s.accept()
+    threading.Thread(target=serve, args=(c,), daemon=True).start()
+)";
+
+TEST(HttpClient, MalformedAnswersFailTheRequest) {
+  zun::testing::RunInNetworkSandbox({}, [](zun::testing::NetworkSandbox& box) {
+    std::ofstream(box.directory() + "/odd.py") << kOddServer;
+    std::string why;
+    auto odd = box.StartPeer({"/usr/bin/python3", box.directory() + "/odd.py"}, "127.0.0.1", 8092, why);
+    ASSERT_NE(odd.pid, -1) << why;
+    ClientLocator locator;
+    Client c(locator);
+    struct Case {
+      const char16_t* url;
+      std::uint32_t result;
+    } cases[] = {
+        {u"http://127.0.0.1:8092/garbage", 0x80000040},
+        {u"http://127.0.0.1:8092/nothing", 0x80000040},
+        {u"http://127.0.0.1:8092/huge", 0x80000040},  // over 1 MiB of header lines
+        {u"http://127.0.0.1:8092/fine", 0},
+    };
+    for (const Case& k : cases) {
+      const std::u16string_view url(k.url);
+      SCOPED_TRACE(std::string(url.begin(), url.end()));
+      EXPECT_EQ(static_cast<std::uint32_t>(Send(c.client.get(), k.url, http_request_type::kGet).result), k.result);
+    }
+    box.StopPeer(odd);
+  });
+}
+
 }  // namespace
 }  // namespace zun::http_client
