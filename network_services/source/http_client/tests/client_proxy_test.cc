@@ -2,7 +2,8 @@
 // Basic credentials and records the Proxy-Authorization it gets: the plain
 // kind asks its prompt after a 407, the proxy kind walks its provider's
 // list past a closed port and answers the 407 with the entry's
-// credentials. Also: the verbose trace of a request with credentials holds
+// credentials, or the proxy side's when the entry has none. Also: the
+// verbose trace of a request with credentials holds
 // none of them.
 #include "network_services/source/http_client/client_impl.h"
 
@@ -146,6 +147,7 @@ TEST(HttpClientProxy, ThePromptAnswersA407) {
 
 class ListProvider final : public HeapObject<ListProvider, IProxySettingsProvider> {
  public:
+  explicit ListProvider(bool with_user = true) : with_user_(with_user) {}
   result_t GetProxySettings(const wstring_t&, std::uint32_t, std::uint32_t, ProxyList* out) override {
     proxy_provider::ProxySettings closed;
     closed.proxyHost = wstring_t(u"127.0.0.1");
@@ -153,9 +155,13 @@ class ListProvider final : public HeapObject<ListProvider, IProxySettingsProvide
     proxy_provider::ProxySettings wanting;
     wanting.proxyHost = wstring_t(u"127.0.0.1");
     wanting.proxyPort = kProxyPort;
-    wanting.proxyAuth.userName = wstring_t(u"bob");
-    wanting.proxyAuth.password = wstring_t(u"hunter2");
-    *out = {closed, wanting};
+    if (with_user_) {
+      wanting.proxyAuth.userName = wstring_t(u"bob");
+      wanting.proxyAuth.password = wstring_t(u"hunter2");
+      *out = {closed, wanting};
+    } else {
+      *out = {wanting};
+    }
     return results::kOk;
   }
   result_t UpdateProxyAuthentication(const wstring_t&, const proxy_provider::ProxySettings& proxy) override {
@@ -165,7 +171,69 @@ class ListProvider final : public HeapObject<ListProvider, IProxySettingsProvide
   }
   std::atomic<int> updated_port{0};
   std::atomic<std::uint32_t> updated_type{9};
+
+ private:
+  bool with_user_;
 };
+
+// The proxy side's credentials: frank's for a Basic proxy.
+class Credentials final : public HeapObject<Credentials, IProxyCredentials> {
+ public:
+  result_t RequestCredentials(proxy_provider::ProxySettings* proxy) override {
+    ++calls;
+    if (proxy->proxyAuth.authType != 1) return results::kAccessDenied;
+    proxy->proxyAuth.userName = wstring_t(u"frank");
+    proxy->proxyAuth.password = wstring_t(u"letmein");
+    return results::kOk;
+  }
+  std::atomic<int> calls{0};
+};
+
+TEST(HttpClientProxy, TheProxySideIsAskedForMissingCredentials) {
+  zun::testing::RunInNetworkSandbox({}, [](zun::testing::NetworkSandbox& box) {
+    auto proxy_peer = StartProxy(box);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ClientLocator locator;
+    auto* provider = new ListProvider(false);
+    auto* credentials = new Credentials;
+    class Services final : public zun::testing::StackObject<IServiceLocator> {
+     public:
+      Services(IProxySettingsProvider* p, IProxyCredentials* c) : p_(p), c_(c) {}
+      result_t GetInterface(iid_t iid, std::uint32_t, void** out) override {
+        if (iid == IProxySettingsProvider::kIid) return p_->QueryInterface(iid, out);
+        if (iid == IProxyCredentials::kIid) return c_->QueryInterface(iid, out);
+        *out = nullptr;
+        return results::kNoInterface;
+      }
+      IProxySettingsProvider* p_;
+      IProxyCredentials* c_;
+    } services(provider, credentials);
+    locator.more = &services;
+    {
+      HttpClientFactoryWithProxy* made = nullptr;
+      ASSERT_EQ(CreateObject(&locator, &made), results::kOk) << locator.tracer.Dump();
+      auto factory = InterfacePtr<HttpClientFactoryWithProxy>::Adopt(made);
+      InterfacePtr<IHttpClient> client;
+      ASSERT_EQ(factory->CreateClient(client.Out()), results::kOk);
+      HttpRequestParams params;
+      const std::uint32_t get = http_request_type::kGet;
+      HttpResponseParams response;
+      EXPECT_EQ(client->SendRequest(wstring_t(u"http://127.0.0.9/ask"), &params, &get, nullptr, nullptr,
+                                    &response),
+                results::kOk)
+          << locator.tracer.Dump();
+      EXPECT_EQ(response.StatusCode, 200);
+      EXPECT_EQ(credentials->calls.load(), 1);
+      EXPECT_TRUE(locator.tracer.Holds(": going to prompt user/pwd"));
+      // frank:letmein
+      EXPECT_EQ(ReadFile(box.directory() + "/auth.log"), "http://127.0.0.9/ask Basic ZnJhbms6bGV0bWVpbg==\n");
+    }
+    locator.more = nullptr;
+    credentials->Release();
+    provider->Release();
+    box.StopPeer(proxy_peer);
+  });
+}
 
 TEST(HttpClientProxy, TheProviderListIsWalked) {
   zun::testing::RunInNetworkSandbox({}, [](zun::testing::NetworkSandbox& box) {
