@@ -57,8 +57,4 @@ result_t GetObjectFactory(IServiceLocator*, clsid_t, IObjectFactory**);
 result_t zunGetObjectFactory_HardwareInfo2(IServiceLocator*, clsid_t, IObjectFactory**);
 result_t zunGetObjectFactory_FileIoProxy(IServiceLocator*, clsid_t, IObjectFactory**);
 
-// Answers 0x80000043 with a null factory: the getter of a component that is
-// not part of this build yet.
-result_t NotBuilt(IServiceLocator*, clsid_t, IObjectFactory** factory);
-
 }  // namespace zun::module

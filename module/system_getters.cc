@@ -95,7 +95,10 @@ struct RootFactoryClass {
 
 result_t GetObjectFactory_RootServiceLocator(IServiceLocator*, clsid_t class_id,
                                              IObjectFactory** factory) {
-  if (class_id != class_ids::kRootServiceLocator) return NotBuilt(nullptr, class_id, factory);
+  if (class_id != class_ids::kRootServiceLocator) {
+    *factory = nullptr;
+    return results::kNotImplemented;
+  }
   *factory = StaticFactory<RootFactoryClass>::Get();
   return results::kOk;
 }

@@ -45,13 +45,13 @@ bool TakesVerboseLines(const DebugTarget* debug) {
          settings && !Failed(settings->GetMaxLevel(&level)) && level >= 800;
 }
 
+}  // namespace
+
 std::string Narrow(const wstring_t& text) {
   string_t out;
   AppendUtf8(text.view(), out);
   return std::string(out.view());
 }
-
-}  // namespace
 
 EasyHandle::~EasyHandle() {
   if (easy_) Curl().curl_easy_cleanup(easy_);
@@ -166,6 +166,9 @@ result_t SetUpEasy(const EasyInputs& in, EasyHandle& out) {
   curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl.curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl.curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  // A multi handle would otherwise keep the first store it built for a day:
+  // the anchors are those of each transfer's file or environment.
+  curl.curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
   if (!params.SslCerificatesFile.empty()) {
     curl.curl_easy_setopt(easy, CURLOPT_CAINFO, Narrow(params.SslCerificatesFile).c_str());
   } else {
