@@ -15,6 +15,5 @@ result_t NotBuilt(IServiceLocator*, clsid_t, IObjectFactory** factory) {
 
 ZUN_NOT_BUILT(GetSignedCatalogToolsFactory)
 ZUN_NOT_BUILT(GetObjectFactory_FileSignatureVerifier)
-ZUN_NOT_BUILT(HttpClientModule::GetObjectFactory)
 
 }  // namespace zun::module

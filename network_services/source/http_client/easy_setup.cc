@@ -45,13 +45,13 @@ bool TakesVerboseLines(const DebugTarget* debug) {
          settings && !Failed(settings->GetMaxLevel(&level)) && level >= 800;
 }
 
+}  // namespace
+
 std::string Narrow(const wstring_t& text) {
   string_t out;
   AppendUtf8(text.view(), out);
   return std::string(out.view());
 }
-
-}  // namespace
 
 EasyHandle::~EasyHandle() {
   if (easy_) Curl().curl_easy_cleanup(easy_);

@@ -67,6 +67,9 @@ class EasyHandle {
 // has its copies.
 result_t SetUpEasy(const EasyInputs& inputs, EasyHandle& out);
 
+// Wide text as UTF-8 (a character that cannot be converted throws).
+std::string Narrow(const wstring_t& text);
+
 // Sets the URL again and the proxy (none for an empty host), for a first
 // try and every retry; the credential copies in `proxy` are libcurl's after
 // this, the caller wipes its own.

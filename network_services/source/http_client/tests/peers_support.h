@@ -4,12 +4,19 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <future>
+#include <mutex>
 #include <string>
 
 #include "network_services/source/http_client/transfer_processor.h"
 #include "network_services/testing/network_sandbox/network_sandbox.h"
+#include "zun/network/http_client.h"
+#include "zun/rtl/iio.h"
 #include "zun/rtl/object.h"
+#include "zun/rtl/testing/test_services.h"
+#include "zun/source/system/threads/thread_manager.h"
 
 namespace zun::http_client::testing {
 
@@ -41,5 +48,75 @@ class RecordedCompletion final : public HeapObject<RecordedCompletion, ITransfer
 
 // A GET of `url` without proxy that drops the body, bounded to 30 s.
 CURL* DroppingEasy(const std::string& url);
+
+// nginx on 127.0.0.1 with its configuration written at start, serving the
+// sandbox's directory: plain HTTP on kNginxPort with DAV (PUT, DELETE),
+// /status (stub_status), /slow/ at 1 KiB/s and the redirect chain
+// /r<n> -> /r<n-1> -> ... -> /r0 -> /hello.txt; HTTPS (http2 offered) on
+// kNginxTlsPort with a leaf for IP:127.0.0.1 and on kNginxOtherSanPort with
+// one for IP:127.0.0.2, both signed by the test authority.
+inline constexpr int kNginxPort = 8090;
+inline constexpr int kNginxTlsPort = 8443;
+inline constexpr int kNginxOtherSanPort = 8444;
+zun::testing::SandboxPeer StartNginx(zun::testing::NetworkSandbox& box);
+// The "accepts" count of nginx's stub_status (-1 when it cannot be read).
+long AcceptedConnections(IHttpClient* client);
+
+// The allocator, a tracer and a thread manager (threads and pools) that a
+// client factory needs.
+class ClientLocator final : public zun::testing::StackObject<IServiceLocator> {
+ public:
+  ClientLocator();
+  ~ClientLocator();
+  result_t GetInterface(iid_t iid, std::uint32_t, void** out) override;
+
+  zun::testing::TestAllocator allocator;
+  zun::testing::TestTracer tracer;
+  IServiceLocator* more = nullptr;  // asked for any other id; not held
+
+ private:
+  services::ThreadManager* manager_ = nullptr;
+};
+
+// A stream over bytes in memory, safe to read from other threads.
+class MemoryStream final : public HeapObject<MemoryStream, IIO> {
+ public:
+  explicit MemoryStream(std::string content = {}) : data_(std::move(content)) {}
+  result_t Read(void* buffer, std::uint32_t count, std::uint32_t* done) noexcept override;
+  result_t Write(const void* buffer, std::uint32_t count, std::uint32_t* done) noexcept override;
+  result_t Seek(std::uint32_t origin, std::int64_t distance, std::uint64_t* position) noexcept override;
+  result_t GetPosition(std::uint64_t* position) noexcept override;
+  result_t GetSize(std::uint64_t* size) noexcept override;
+  result_t SetSize(std::uint64_t size) noexcept override;
+  result_t Flush() noexcept override { return results::kOk; }
+  std::string data() const;
+
+ private:
+  friend class Object<MemoryStream, IIO>;
+  ~MemoryStream() = default;
+  mutable std::mutex lock_;
+  std::string data_;
+  std::size_t position_ = 0;
+};
+
+// Keeps how an asynchronous request ended.
+class RecordingCallback final : public HeapObject<RecordingCallback, IHttpRequestCallback> {
+ public:
+  void OnRequestSucceeded(const HttpRequestInfo*, const HttpResponseParams* response, IIO*) override {
+    status = response->StatusCode;
+    slot = 3;
+    done.set_value(results::kOk);
+  }
+  void OnRequestFailed(const HttpRequestInfo*, result_t result) override {
+    slot = 4;
+    done.set_value(result);
+  }
+  // The result, or 0x80000040 (a test failure) after 40 s.
+  result_t Await();
+
+  std::promise<result_t> done;
+  std::atomic<int> slot{0};
+  std::atomic<std::uint16_t> status{0};
+};
 
 }  // namespace zun::http_client::testing
