@@ -1,12 +1,19 @@
 // Transfers through real proxies inside a network sandbox: tinyproxy with
 // Basic authentication carries CONNECT to nginx, squid offers NTLM and Basic
-// in its 407, and scripted python3 peers echo a POST and record the
-// Proxy-Authorization they get, while the verbose trace keeps no secret.
+// in its 407, scripted python3 peers echo a POST and record the
+// Proxy-Authorization they get while the verbose trace keeps no secret; and
+// clients with proxy support walk a proxy list, prompt for credentials and
+// take the scheme a 407 offers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "network_services/source/http_client/http_client_factory.h"
+#include "network_services/source/http_client/tests/peers_support.h"
 #include "network_services/source/http_client/tests/proxy_peers_support.h"
+#include "network_services/testing/test_pki/test_pki.h"
 #include "network_services/source/http_client/transfer_callbacks.h"
 #include "platform/curl/curl_binding.h"
 #include "zun/rtl/testing/test_services.h"
@@ -16,6 +23,23 @@ namespace {
 
 using testing::kProxyPassword;
 using testing::kProxyUser;
+using testing::ScriptedProxies;
+
+constexpr char kNginxBody[] = "served by nginx\n";
+
+HttpRequestParams TrustingTheTestAuthority() {
+  const std::string& ca = zun::testing::Pki().authority.cert_pem;
+  HttpRequestParams params;
+  params.SslCerificatesFile = wstring_t(std::u16string(ca.begin(), ca.end()));
+  return params;
+}
+
+// The client tests' nginx, serving kNginxBody at /index.html.
+zun::testing::SandboxPeer StartNginx(zun::testing::NetworkSandbox& box) {
+  std::filesystem::create_directories(box.directory() + "/www");
+  std::ofstream(box.directory() + "/www/index.html") << kNginxBody;
+  return testing::StartNginx(box);
+}
 
 bool Offers(const std::vector<HttpHeaderItem>& headers, std::string_view scheme) {
   for (const HttpHeaderItem& h : headers) {
@@ -50,18 +74,15 @@ TEST(HttpProxy, ProxyAuthenticateScanPrefersNtlm) {
 }
 
 TEST(HttpProxy, TinyproxyCarriesConnectToNginx) {
-  const zun::testing::TestPki& pki = zun::testing::Pki();
-  ASSERT_TRUE(pki.ok);
+  ASSERT_TRUE(zun::testing::Pki().ok);
   zun::testing::RunInNetworkSandbox({}, [&](zun::testing::NetworkSandbox& box) {
     ASSERT_EQ(platform::LoadCurl(), 0u);
-    auto nginx = testing::StartNginx(box, pki.server_at_loopback);
+    auto nginx = StartNginx(box);
     auto tinyproxy = testing::StartTinyproxy(box);
     ASSERT_FALSE(::testing::Test::HasFailure());
-    HttpRequestParams params;
-    params.SslCerificatesFile =
-        wstring_t(std::u16string(pki.authority.cert_pem.begin(), pki.authority.cert_pem.end()));
-    const std::u16string https = u"https://127.0.0.1:" + std::u16string(u"8443") + u"/";
-    const std::u16string http = u"http://127.0.0.1:8080/";
+    const HttpRequestParams params = TrustingTheTestAuthority();
+    const std::u16string https = u"https://127.0.0.1:8443/index.html";
+    const std::u16string http = u"http://127.0.0.1:8090/index.html";
     struct Case {
       const char* name;
       const std::u16string* url;
@@ -89,7 +110,7 @@ TEST(HttpProxy, TinyproxyCarriesConnectToNginx) {
       EXPECT_EQ(out.status, c.status);
       EXPECT_EQ(OfferedProxyAuthentication(out.headers), c.offered);
       if (c.status == 200) {
-        EXPECT_EQ(body->data(), testing::kNginxBody);
+        EXPECT_EQ(body->data(), kNginxBody);
       }
       body->Release();
     }
@@ -99,14 +120,12 @@ TEST(HttpProxy, TinyproxyCarriesConnectToNginx) {
 }
 
 TEST(HttpProxy, SquidOffersNtlmAndBasicAndNtlmIsTakenNext) {
-  const zun::testing::TestPki& pki = zun::testing::Pki();
-  ASSERT_TRUE(pki.ok);
   zun::testing::RunInNetworkSandbox({}, [&](zun::testing::NetworkSandbox& box) {
     ASSERT_EQ(platform::LoadCurl(), 0u);
-    auto nginx = testing::StartNginx(box, pki.server_at_loopback);
+    auto nginx = StartNginx(box);
     auto squid = testing::StartSquid(box);
     ASSERT_FALSE(::testing::Test::HasFailure());
-    const std::u16string url = u"http://127.0.0.1:8080/";
+    const std::u16string url = u"http://127.0.0.1:8090/index.html";
 
     const testing::Outcome first = testing::Transfer(url, Proxy(testing::kSquidPort, 0));
     EXPECT_EQ(first.result, results::kOk);
@@ -132,7 +151,7 @@ TEST(HttpProxy, SquidOffersNtlmAndBasicAndNtlmIsTakenNext) {
       EXPECT_EQ(out.result, results::kOk);
       EXPECT_EQ(out.status, c.status);
       if (c.status == 200) {
-        EXPECT_EQ(body->data(), testing::kNginxBody);
+        EXPECT_EQ(body->data(), kNginxBody);
       }
       body->Release();
     }
@@ -156,7 +175,7 @@ constexpr char kEchoServer[] =
     "        self.wfile.write(body)\n"
     "    def log_message(self, *args):\n"
     "        pass\n"
-    "http.server.HTTPServer(('127.0.0.1', 8090), H).serve_forever()\n";
+    "http.server.HTTPServer(('127.0.0.1', 8092), H).serve_forever()\n";
 
 // A proxy that answers every request itself with the Proxy-Authorization it
 // got as the body, and the request line in X-Request.
@@ -183,7 +202,7 @@ std::string Field(const std::vector<HttpHeaderItem>& headers, std::string_view n
 TEST(HttpProxy, ScriptedPeersAndTheTraceKeepsNoSecret) {
   zun::testing::RunInNetworkSandbox({}, [&](zun::testing::NetworkSandbox& box) {
     ASSERT_EQ(platform::LoadCurl(), 0u);
-    auto echo = testing::StartScript(box, "echo.py", kEchoServer, 8090);
+    auto echo = testing::StartScript(box, "echo.py", kEchoServer, 8092);
     auto recorder = testing::StartScript(box, "recorder.py", kRecordingProxy, 3130);
     ASSERT_FALSE(::testing::Test::HasFailure());
     testing::SettingsTracer verbose(800);
@@ -203,7 +222,7 @@ TEST(HttpProxy, ScriptedPeersAndTheTraceKeepsNoSecret) {
       const std::string sent(70000, 'p');  // more than one read of the body
       auto* input = new testing::MemoryStream(sent + "&end");
       auto* output = new testing::MemoryStream;
-      const testing::Outcome out = testing::Transfer(u"http://127.0.0.1:8090/post", {}, params, 1,
+      const testing::Outcome out = testing::Transfer(u"http://127.0.0.1:8092/post", {}, params, 1,
                                                      input, output, tracer);
       EXPECT_EQ(out.result, results::kOk);
       EXPECT_EQ(out.status, 200);
@@ -214,12 +233,12 @@ TEST(HttpProxy, ScriptedPeersAndTheTraceKeepsNoSecret) {
     {
       auto* output = new testing::MemoryStream;
       const testing::Outcome out =
-          testing::Transfer(u"http://127.0.0.1:8090/through", Proxy(3130, 1, kProxyUser, kProxyPassword),
+          testing::Transfer(u"http://127.0.0.1:8092/through", Proxy(3130, 1, kProxyUser, kProxyPassword),
                             {}, 0, nullptr, output, tracer);
       EXPECT_EQ(out.result, results::kOk);
       EXPECT_EQ(out.status, 200);
       EXPECT_EQ(output->data(), "Basic " + proxy_base64);
-      EXPECT_EQ(Field(out.headers, "X-Request"), "GET http://127.0.0.1:8090/through HTTP/1.1");
+      EXPECT_EQ(Field(out.headers, "X-Request"), "GET http://127.0.0.1:8092/through HTTP/1.1");
       output->Release();
     }
     EXPECT_TRUE(lines.Holds("Authorization: [redacted]")) << lines.Dump();
@@ -229,6 +248,144 @@ TEST(HttpProxy, ScriptedPeersAndTheTraceKeepsNoSecret) {
       EXPECT_FALSE(lines.Holds(secret)) << secret << "\n" << lines.Dump();
     box.StopPeer(recorder);
     box.StopPeer(echo);
+  });
+}
+
+// A client of the factory with proxy support whose proxies are `proxies`'.
+struct ProxyClient {
+  explicit ProxyClient(ScriptedProxies& proxies) {
+    locator.more = &proxies;
+    HttpClientFactoryWithProxy* made = nullptr;
+    EXPECT_EQ(CreateObject(&locator, &made), results::kOk) << locator.tracer.Dump();
+    factory = InterfacePtr<IHttpClientFactory>::Adopt(made);
+    if (factory) {
+      EXPECT_EQ(factory->CreateClient(client.Out()), results::kOk);
+    }
+  }
+  struct Answer {
+    result_t result = results::kUnexpected;
+    HttpResponseParams response;
+    std::string body;
+  };
+  Answer Get(const char16_t* url, const HttpRequestParams& params = {}) {
+    Answer answer;
+    auto* body = new testing::MemoryStream;
+    const std::uint32_t get = http_request_type::kGet;
+    answer.result = client->SendRequest(wstring_t(url), &params, &get, nullptr, body, &answer.response);
+    answer.body = body->data();
+    body->Release();
+    return answer;
+  }
+  testing::ClientLocator locator;
+  InterfacePtr<IHttpClientFactory> factory;
+  InterfacePtr<IHttpClient> client;
+};
+
+constexpr int kClosedPort = 3131;
+
+TEST(HttpProxy, ClientWalksTheListAndEndsAtTinyproxy) {
+  ASSERT_TRUE(zun::testing::Pki().ok);
+  zun::testing::RunInNetworkSandbox({}, [&](zun::testing::NetworkSandbox& box) {
+    box.StartDnsmasq({});  // knows no name: unknown.test is not found
+    auto nginx = StartNginx(box);
+    auto tinyproxy = testing::StartTinyproxy(box);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const HttpRequestParams tls = TrustingTheTestAuthority();
+    const auto closed = ScriptedProxies::Entry(kClosedPort, 0);
+    const auto unknown = ScriptedProxies::Entry(testing::kTinyproxyPort, 0, {}, {}, u"unknown.test");
+    const auto good = ScriptedProxies::Entry(testing::kTinyproxyPort, 1, kProxyUser, kProxyPassword);
+    struct Case {
+      const char* name;
+      ProxyList list;
+      const char16_t* url;
+      std::uint32_t result;
+    } cases[] = {
+        {"closed, unknown, tinyproxy", {closed, unknown, good}, u"http://127.0.0.1:8090/index.html", 0},
+        {"the same over CONNECT", {closed, unknown, good}, u"https://127.0.0.1:8443/index.html", 0},
+        {"closed, then unknown", {closed, unknown}, u"http://127.0.0.1:8090/index.html", 0xa0010004},
+        {"unknown, then closed", {unknown, closed}, u"http://127.0.0.1:8090/index.html", 0xa0010006},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ScriptedProxies proxies;
+      proxies.list = c.list;
+      ProxyClient client(proxies);
+      ASSERT_TRUE(client.client);
+      const auto answer = client.Get(c.url, tls);
+      EXPECT_EQ(static_cast<std::uint32_t>(answer.result), c.result) << client.locator.tracer.Dump();
+      if (c.result != 0) continue;
+      EXPECT_EQ(answer.response.StatusCode, 200);
+      EXPECT_EQ(answer.body, kNginxBody);
+      // Through a proxy the server's address is not known.
+      EXPECT_TRUE(answer.response.ServerAddress.empty()) << answer.response.ServerAddress.view();
+      std::lock_guard guard(proxies.lock);
+      ASSERT_EQ(proxies.updates.size(), 1u);
+      EXPECT_EQ(proxies.updates[0].proxyPort, testing::kTinyproxyPort);
+      EXPECT_EQ(proxies.updates[0].proxyHost.view(), u"127.0.0.1");
+    }
+    box.StopPeer(tinyproxy);
+    box.StopPeer(nginx);
+  });
+}
+
+TEST(HttpProxy, ClientPromptsForTinyproxyCredentials) {
+  ASSERT_TRUE(zun::testing::Pki().ok);
+  zun::testing::RunInNetworkSandbox({}, [&](zun::testing::NetworkSandbox& box) {
+    auto nginx = StartNginx(box);
+    auto tinyproxy = testing::StartTinyproxy(box);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const HttpRequestParams tls = TrustingTheTestAuthority();
+    struct Case {
+      const char* name;
+      std::uint32_t auth_type;  // of the list's entry, which has no user
+      bool answers;             // whether the prompt gives credentials
+      std::uint16_t status;
+      int prompts;
+    } cases[] = {
+        // The 407 offers Basic: the prompt's credentials make the next try.
+        {"no scheme yet, the prompt answers", 0, true, 200, 1},
+        // A CONNECT refused with 407 and no credentials to be had: the
+        // transfer ends there, 0 with the proxy's status.
+        {"Basic, the prompt has nothing", 1, false, 407, 1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ScriptedProxies proxies;
+      proxies.list = {ScriptedProxies::Entry(testing::kTinyproxyPort, c.auth_type)};
+      if (c.answers) proxies.user = kProxyUser, proxies.password = kProxyPassword;
+      ProxyClient client(proxies);
+      ASSERT_TRUE(client.client);
+      const auto answer = client.Get(u"https://127.0.0.1:8443/index.html", tls);
+      EXPECT_EQ(answer.result, results::kOk) << client.locator.tracer.Dump();
+      EXPECT_EQ(answer.response.StatusCode, c.status);
+      EXPECT_TRUE(client.locator.tracer.Holds(": going to prompt user/pwd"));
+      std::lock_guard guard(proxies.lock);
+      EXPECT_EQ(proxies.prompts, c.prompts);
+    }
+    box.StopPeer(tinyproxy);
+    box.StopPeer(nginx);
+  });
+}
+
+TEST(HttpProxy, ClientTakesNtlmWhenSquidOffersBoth) {
+  zun::testing::RunInNetworkSandbox({}, [&](zun::testing::NetworkSandbox& box) {
+    auto nginx = StartNginx(box);
+    auto squid = testing::StartSquid(box);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ScriptedProxies proxies;
+    proxies.list = {ScriptedProxies::Entry(testing::kSquidPort, 0, "someone", "anything")};
+    ProxyClient client(proxies);
+    ASSERT_TRUE(client.client);
+    const auto answer = client.Get(u"http://127.0.0.1:8090/index.html");
+    EXPECT_EQ(answer.result, results::kOk) << client.locator.tracer.Dump();
+    EXPECT_EQ(answer.response.StatusCode, 200);
+    EXPECT_EQ(answer.body, kNginxBody);
+    std::lock_guard guard(proxies.lock);
+    ASSERT_EQ(proxies.updates.size(), 1u);
+    EXPECT_EQ(proxies.updates[0].proxyAuth.authType, 2u);  // NTLM, not Basic
+    EXPECT_EQ(proxies.prompts, 0);
+    box.StopPeer(squid);
+    box.StopPeer(nginx);
   });
 }
 

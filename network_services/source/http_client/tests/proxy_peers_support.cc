@@ -11,6 +11,7 @@
 
 #include "network_services/source/http_client/tests/peers_support.h"
 #include "network_services/source/http_client/transfer_processor.h"
+#include "network_services/testing/test_pki/test_pki.h"
 
 namespace zun::http_client::testing {
 namespace {
@@ -25,34 +26,11 @@ zun::testing::SandboxPeer Start(zun::testing::NetworkSandbox& box,
 
 }  // namespace
 
-zun::testing::SandboxPeer StartNginx(zun::testing::NetworkSandbox& box,
-                                     const zun::testing::Identity& leaf) {
-  const std::string dir = box.directory() + "/nginx";
-  ::mkdir(dir.c_str(), 0755);
-  ::mkdir((dir + "/www").c_str(), 0755);
-  std::ofstream(dir + "/www/index.html") << kNginxBody;
-  std::ofstream(dir + "/nginx.conf")
-      << "daemon off;\nmaster_process off;\npid " << dir << "/nginx.pid;\n"
-      << "error_log " << dir << "/error.log;\n"
-      << "events { worker_connections 64; }\n"
-      << "http {\n  access_log off;\n"
-      << "  client_body_temp_path " << dir << "/body;\n  proxy_temp_path " << dir << "/proxy;\n"
-      << "  fastcgi_temp_path " << dir << "/fastcgi;\n  uwsgi_temp_path " << dir << "/uwsgi;\n"
-      << "  scgi_temp_path " << dir << "/scgi;\n"
-      << "  server {\n    listen 127.0.0.1:" << kNginxHttpPort << ";\n"
-      << "    listen 127.0.0.1:" << kNginxHttpsPort << " ssl;\n"
-      << "    ssl_certificate " << leaf.cert_pem << ";\n    ssl_certificate_key " << leaf.key_pem
-      << ";\n    root " << dir << "/www;\n  }\n}\n";
-  return Start(box,
-               {"/usr/sbin/nginx", "-p", dir, "-e", dir + "/error.log", "-c", dir + "/nginx.conf"},
-               kNginxHttpsPort);
-}
-
 zun::testing::SandboxPeer StartTinyproxy(zun::testing::NetworkSandbox& box) {
   const std::string conf = box.directory() + "/tinyproxy.conf";
   std::ofstream(conf) << "Port " << kTinyproxyPort << "\nListen 127.0.0.1\nTimeout 30\n"
                       << "MaxClients 20\nAllow 127.0.0.1\nBasicAuth " << kProxyUser << " "
-                      << kProxyPassword << "\nConnectPort " << kNginxHttpsPort << "\n";
+                      << kProxyPassword << "\nConnectPort " << kNginxTlsPort << "\n";
   return Start(box, {"/usr/bin/tinyproxy", "-d", "-c", conf}, kTinyproxyPort);
 }
 
@@ -103,43 +81,48 @@ result_t SettingsTracer::QueryInterface(iid_t iid, void** out) {
   return results::kOk;
 }
 
-result_t MemoryStream::Read(void* buffer, std::uint32_t count, std::uint32_t* done) {
-  const std::size_t n = std::min<std::size_t>(count, data_.size() - std::min(position_, data_.size()));
-  if (n) std::memcpy(buffer, data_.data() + position_, n);
-  position_ += n;
-  *done = static_cast<std::uint32_t>(n);
+result_t ScriptedProxies::GetInterface(iid_t iid, std::uint32_t, void** out) {
+  if (iid == IProxySettingsProvider::kIid) return provider_.QueryInterface(iid, out);
+  if (iid == IProxyCredentials::kIid) return credentials_.QueryInterface(iid, out);
+  *out = nullptr;
+  return results::kNoInterface;
+}
+
+result_t ScriptedProxies::Provider::GetProxySettings(const wstring_t&, std::uint32_t,
+                                                     std::uint32_t, ProxyList* out) {
+  *out = owner.list;
   return results::kOk;
 }
 
-result_t MemoryStream::Write(const void* buffer, std::uint32_t count, std::uint32_t* done) {
-  if (position_ + count > data_.size()) data_.resize(position_ + count);
-  std::memcpy(data_.data() + position_, buffer, count);
-  position_ += count;
-  *done = count;
+result_t ScriptedProxies::Provider::UpdateProxyAuthentication(
+    const wstring_t&, const proxy_provider::ProxySettings& proxy) {
+  std::lock_guard guard(owner.lock);
+  owner.updates.push_back(proxy);
   return results::kOk;
 }
 
-result_t MemoryStream::Seek(std::uint32_t origin, std::int64_t distance, std::uint64_t* position) {
-  const std::int64_t base = origin == 0 ? 0 : origin == 1 ? position_ : data_.size();
-  if (origin > 2 || base + distance < 0) return results::kInvalidArgument;
-  position_ = static_cast<std::size_t>(base + distance);
-  if (position) *position = position_;
+result_t ScriptedProxies::Credentials::RequestCredentials(proxy_provider::ProxySettings* proxy) {
+  std::lock_guard guard(owner.lock);
+  ++owner.prompts;
+  if (owner.user.empty()) return results::kNotSupported;
+  proxy->proxyAuth.userName = wstring_t(std::u16string(owner.user.begin(), owner.user.end()));
+  proxy->proxyAuth.password =
+      wstring_t(std::u16string(owner.password.begin(), owner.password.end()));
   return results::kOk;
 }
 
-result_t MemoryStream::GetPosition(std::uint64_t* position) {
-  *position = position_;
-  return results::kOk;
-}
-
-result_t MemoryStream::GetSize(std::uint64_t* size) {
-  *size = data_.size();
-  return results::kOk;
-}
-
-result_t MemoryStream::SetSize(std::uint64_t size) {
-  data_.resize(size);
-  return results::kOk;
+proxy_provider::ProxySettings ScriptedProxies::Entry(int port, std::uint32_t auth_type,
+                                                     const std::string& user,
+                                                     const std::string& password,
+                                                     const char16_t* host) {
+  proxy_provider::ProxySettings entry;
+  entry.proxyHost = wstring_t(host);
+  entry.proxyPort = static_cast<std::uint16_t>(port);
+  entry.proxyType = 1;
+  entry.proxyAuth.authType = auth_type;
+  entry.proxyAuth.userName = wstring_t(std::u16string(user.begin(), user.end()));
+  entry.proxyAuth.password = wstring_t(std::u16string(password.begin(), password.end()));
+  return entry;
 }
 
 Outcome Transfer(const std::u16string& url, const ProxyRecord& proxy,

@@ -1,16 +1,19 @@
-// Peers of the proxy tests inside a network sandbox (nginx, tinyproxy,
-// squid, scripted python3 servers), and one transfer through the easy set-up
-// and a transfer processor of its own.
+// Peers of the proxy tests inside a network sandbox (tinyproxy, squid,
+// scripted python3 servers; nginx is the client tests'), a proxy list of the
+// test's own for clients, and one transfer through the easy set-up and a
+// transfer processor of its own.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "network_services/source/http_client/easy_setup.h"
 #include "network_services/testing/network_sandbox/network_sandbox.h"
-#include "network_services/testing/test_pki/test_pki.h"
+#include "zun/network/http_client.h"
 #include "zun/network/http_records.h"
+#include "zun/network/proxy_interfaces.h"
 #include "zun/rtl/iio.h"
 #include "zun/rtl/object.h"
 #include "zun/rtl/testing/test_services.h"
@@ -18,21 +21,12 @@
 
 namespace zun::http_client::testing {
 
-inline constexpr int kNginxHttpPort = 8080;
-inline constexpr int kNginxHttpsPort = 8443;
 inline constexpr int kTinyproxyPort = 3128;
 inline constexpr int kSquidPort = 3129;
 inline constexpr char kProxyUser[] = "proxyuser";
 inline constexpr char kProxyPassword[] = "Pr0xy-s3cret";
-// The body nginx serves at "/" on both ports.
-inline constexpr char kNginxBody[] = "served by nginx\n";
-
-// nginx in the foreground (one process) on 127.0.0.1: http on 8080, https
-// on 8443 with `leaf`. Fails the calling test when it cannot start.
-zun::testing::SandboxPeer StartNginx(zun::testing::NetworkSandbox& box,
-                                     const zun::testing::Identity& leaf);
 // tinyproxy on 3128 with BasicAuth kProxyUser/kProxyPassword, CONNECT to
-// 8443 only.
+// nginx's TLS port only.
 zun::testing::SandboxPeer StartTinyproxy(zun::testing::NetworkSandbox& box);
 // squid on 3129 requiring authentication: NTLM (ntlm_fake_auth, any
 // credentials) and Basic (basic_ncsa_auth, kProxyUser/kProxyPassword).
@@ -42,22 +36,43 @@ zun::testing::SandboxPeer StartSquid(zun::testing::NetworkSandbox& box);
 zun::testing::SandboxPeer StartScript(zun::testing::NetworkSandbox& box, const std::string& name,
                                       const std::string& script, int port);
 
-// A growable stream over a string.
-class MemoryStream final : public HeapObject<MemoryStream, IIO> {
+// The proxy settings provider and proxy credentials of a client factory
+// with proxy support (through ClientLocator::more): answers `list`, keeps
+// what UpdateProxyAuthentication is told and what the requests asked for,
+// and fills credentials with `user` and `password` (none: 0x80000042).
+class ScriptedProxies final : public zun::testing::StackObject<IServiceLocator> {
  public:
-  explicit MemoryStream(std::string data = {}) : data_(std::move(data)) {}
-  result_t Read(void* buffer, std::uint32_t count, std::uint32_t* done) override;
-  result_t Write(const void* buffer, std::uint32_t count, std::uint32_t* done) override;
-  result_t Seek(std::uint32_t origin, std::int64_t distance, std::uint64_t* position) override;
-  result_t GetPosition(std::uint64_t* position) override;
-  result_t GetSize(std::uint64_t* size) override;
-  result_t SetSize(std::uint64_t size) override;
-  result_t Flush() override { return results::kOk; }
-  const std::string& data() const { return data_; }
+  ScriptedProxies() : provider_(*this), credentials_(*this) {}
+  result_t GetInterface(iid_t iid, std::uint32_t, void** out) override;
+
+  // An entry of type 1 for 127.0.0.1 (or `host`).
+  static proxy_provider::ProxySettings Entry(int port, std::uint32_t auth_type,
+                                             const std::string& user = {},
+                                             const std::string& password = {},
+                                             const char16_t* host = u"127.0.0.1");
+
+  ProxyList list;
+  std::string user, password;
+  std::mutex lock;
+  std::vector<proxy_provider::ProxySettings> updates;  // under `lock`
+  int prompts = 0;                                      // under `lock`
 
  private:
-  std::string data_;
-  std::size_t position_ = 0;
+  struct Provider final : zun::testing::StackObject<IProxySettingsProvider> {
+    explicit Provider(ScriptedProxies& owner) : owner(owner) {}
+    result_t GetProxySettings(const wstring_t& url, std::uint32_t type_mask,
+                              std::uint32_t timeout_ms, ProxyList* out) override;
+    result_t UpdateProxyAuthentication(const wstring_t& url,
+                                       const proxy_provider::ProxySettings& proxy) override;
+    ScriptedProxies& owner;
+  };
+  struct Credentials final : zun::testing::StackObject<IProxyCredentials> {
+    explicit Credentials(ScriptedProxies& owner) : owner(owner) {}
+    result_t RequestCredentials(proxy_provider::ProxySettings* proxy) override;
+    ScriptedProxies& owner;
+  };
+  Provider provider_;
+  Credentials credentials_;
 };
 
 // Keeps its lines in `lines` and tells its level through ITracerSettings,
