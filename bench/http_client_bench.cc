@@ -1,9 +1,10 @@
 // Keep-alive GETs of a 1 KiB and a 64 MiB body from nginx on 127.0.0.1 (a
 // server of the benchmark's own, with its configuration in a temporary
-// directory), one at a time and 16 in flight, bodies dropped: through the
-// HTTP client's transfer path (a request's easy handle from its parameters,
-// run by the transfer processor's thread and completed to the caller),
-// beside raw libcurl doing the same (one easy handle; a multi handle of 16).
+// directory), one at a time and 16 in flight, bodies dropped: through a
+// client of the plain factory (SendRequest; CreateRequest with callbacks),
+// and through its transfer path alone (a request's easy handle from its
+// parameters, run by the transfer processor's thread), beside raw libcurl
+// doing the same (one easy handle; a multi handle of 16).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -25,9 +26,15 @@
 
 #include "bench/temp_dir.h"
 #include "network_services/source/http_client/easy_setup.h"
+#include "network_services/source/http_client/http_client_factory.h"
 #include "network_services/source/http_client/transfer_processor.h"
 #include "platform/curl/curl_binding.h"
+#include "zun/network/http_client.h"
+#include "zun/rtl/interface_ptr.h"
 #include "zun/rtl/object.h"
+#include "zun/rtl/testing/test_services.h"
+#include "zun/source/system/threads/thread_manager.h"
+#include "zun/system/threads.h"
 
 namespace {
 
@@ -122,16 +129,15 @@ Nginx* Server() {
 
 std::size_t Drop(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
-// Counts completions and wakes the benchmark's thread for the last one.
-class Completions final : public zun::HeapObject<Completions, zun::http_client::ITransferCompletion> {
+// Counts finished GETs and wakes the benchmark's thread for the last one.
+class Finished {
  public:
-  void OnTransferDone(zun::result_t result, const zun::HttpResponseParams& response) override {
+  void Count(bool ok) {
     std::lock_guard guard(lock_);
-    if (zun::Failed(result) || response.StatusCode != 200) failed_ = true;
+    failed_ = failed_ || !ok;
     ++done_;
     changed_.notify_all();
   }
-  std::uint64_t RequestNumber() const override { return 1; }
   // False when one failed.
   bool Await(int count) {
     std::unique_lock guard(lock_);
@@ -147,6 +153,15 @@ class Completions final : public zun::HeapObject<Completions, zun::http_client::
   bool failed_ = false;
 };
 
+class Completions final : public zun::HeapObject<Completions, zun::http_client::ITransferCompletion>,
+                          public Finished {
+ public:
+  void OnTransferDone(zun::result_t result, const zun::HttpResponseParams& response) override {
+    Count(!zun::Failed(result) && response.StatusCode == 200);
+  }
+  std::uint64_t RequestNumber() const override { return 1; }
+};
+
 // What a request keeps for its transfer.
 struct Transfer {
   zun::wstring_t url;
@@ -157,7 +172,86 @@ struct Transfer {
   zun::http_client::EasyHandle easy;
 };
 
-void BM_Client(benchmark::State& state) {
+// The services a client factory needs: memory, a tracer that takes nothing
+// and a thread manager.
+class ClientServices final : public zun::testing::StackObject<zun::IServiceLocator> {
+ public:
+  ClientServices() {
+    tracer.set_max_level(0);
+    zun::CreateObject(this, &manager_);
+    const zun::ThreadManagerSettings settings{32, 60000};
+    manager_->Init(&settings);
+  }
+  ~ClientServices() {
+    manager_->Shutdown();
+    manager_->Release();
+  }
+  zun::result_t GetInterface(zun::iid_t iid, std::uint32_t, void** out) override {
+    if (iid == zun::IAllocator::kIid) return allocator.QueryInterface(iid, out);
+    if (iid == zun::ITracer::kIid) return tracer.QueryInterface(iid, out);
+    if (iid == zun::IThreadManager::kIid || iid == zun::IThreadPoolFactory::kIid)
+      return manager_->QueryInterface(iid, out);
+    *out = nullptr;
+    return zun::results::kNoInterface;
+  }
+  zun::testing::TestAllocator allocator;
+  zun::testing::TestTracer tracer;
+
+ private:
+  zun::services::ThreadManager* manager_ = nullptr;
+};
+
+class Callbacks final : public zun::HeapObject<Callbacks, zun::IHttpRequestCallback>, public Finished {
+ public:
+  void OnRequestSucceeded(const zun::HttpRequestInfo*, const zun::HttpResponseParams* response,
+                          zun::IIO*) override {
+    Count(response->StatusCode == 200);
+  }
+  void OnRequestFailed(const zun::HttpRequestInfo*, zun::result_t) override { Count(false); }
+};
+
+void BM_HttpClient(benchmark::State& state) {
+  Nginx* server = Server();
+  if (!server) return state.SkipWithError("no nginx or no libcurl");
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  const int in_flight = static_cast<int>(state.range(1));
+  const std::string narrow = server->Url(size);
+  const zun::wstring_t url(std::u16string(narrow.begin(), narrow.end()));
+  ClientServices services;
+  zun::InterfacePtr<zun::IHttpClient> client;
+  {
+    zun::http_client::HttpClientFactory* factory = nullptr;
+    if (zun::CreateObject(&services, &factory) != 0) return state.SkipWithError("no factory");
+    const zun::result_t r = factory->CreateClient(client.Out());
+    factory->Release();
+    if (r != 0) return state.SkipWithError("no client");
+  }
+  const zun::HttpRequestParams params;
+  const std::uint32_t get = zun::http_request_type::kGet;
+  auto* callbacks = new Callbacks;
+  std::vector<zun::InterfacePtr<zun::IHttpRequestHandle>> handles(in_flight);
+  for (auto _ : state) {
+    if (in_flight == 1) {
+      zun::HttpResponseParams response;
+      if (client->SendRequest(url, &params, &get, nullptr, nullptr, &response) != 0 ||
+          response.StatusCode != 200)
+        state.SkipWithError("a GET failed");
+      continue;
+    }
+    for (auto& handle : handles) {
+      handle.reset();
+      if (client->CreateRequest(url, &params, &get, nullptr, nullptr, callbacks, handle.Out()) != 0)
+        return state.SkipWithError("a request failed");
+    }
+    if (!callbacks->Await(in_flight)) state.SkipWithError("a GET failed");
+  }
+  handles.clear();
+  client.reset();
+  callbacks->Release();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in_flight * size));
+}
+
+void BM_TransferPath(benchmark::State& state) {
   Nginx* server = Server();
   if (!server) return state.SkipWithError("no nginx or no libcurl");
   const std::size_t size = static_cast<std::size_t>(state.range(0));
@@ -244,7 +338,10 @@ void BM_RawMulti(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kInFlight * size));
 }
 
-BENCHMARK(BM_Client)->ArgNames({"size", "in_flight"})
+BENCHMARK(BM_HttpClient)->ArgNames({"size", "in_flight"})
+    ->Args({kSmall, 1})->Args({kLarge, 1})->Args({kSmall, kInFlight})->Args({kLarge, kInFlight})
+    ->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransferPath)->ArgNames({"size", "in_flight"})
     ->Args({kSmall, 1})->Args({kLarge, 1})->Args({kSmall, kInFlight})->Args({kLarge, kInFlight})
     ->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawEasy)->ArgName("size")->Arg(kSmall)->Arg(kLarge)->UseRealTime()->Unit(benchmark::kMicrosecond);
