@@ -148,6 +148,7 @@ void RootRoad(const Module& module, HostServices& services, Steps& steps,
   HostObjectsRoad(module, root, steps);
   SharedFileRoad(module, root, steps);
   DnsCacheRoad(module, services, root, steps);
+  HttpClientRoad(module, root, steps);
   if (allocator) allocator->Release();
   if (serializer) serializer->Release();
   if (registry) registry->Release();

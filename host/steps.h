@@ -145,6 +145,9 @@ void HostObjectsRoad(const Module& module, zun::IServiceLocator* root, Steps& st
 // principals and the profiles, through the system information components.
 void SystemInfoRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
 
+// A plain HTTP client against a one-line answer the road serves on 127.0.0.1.
+void HttpClientRoad(const Module& module, zun::IServiceLocator* root, Steps& steps);
+
 // The connection status and the wireless networks (GetWlanNetworks(3)).
 void NetworkInfoRoad(const Module& module, HostServices& services, Steps& steps);
 

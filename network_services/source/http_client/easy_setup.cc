@@ -166,6 +166,9 @@ result_t SetUpEasy(const EasyInputs& in, EasyHandle& out) {
   curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl.curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl.curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  // A multi handle would otherwise keep the first store it built for a day:
+  // the anchors are those of each transfer's file or environment.
+  curl.curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
   if (!params.SslCerificatesFile.empty()) {
     curl.curl_easy_setopt(easy, CURLOPT_CAINFO, Narrow(params.SslCerificatesFile).c_str());
   } else {

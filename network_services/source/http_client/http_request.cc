@@ -92,7 +92,12 @@ wstring_t UrlForTrace(const wstring_t& url) {
 class HttpRequest::Step final : public HeapObject<Step, ITask> {
  public:
   Step(HttpRequest* request, StepFunction step) : request_(request), step_(step) {}
-  void Run(void*) override { (request_.get()->*step_)(); }
+  // The request is let go inside Run: once a wait for the step returns,
+  // only the request's own holders keep it.
+  void Run(void*) override {
+    InterfacePtr<HttpRequest> request = std::move(request_);
+    if (request) (request.get()->*step_)();
+  }
 
  private:
   InterfacePtr<HttpRequest> request_;
@@ -117,6 +122,7 @@ HttpRequest::HttpRequest(const RequestInputs& in, ITracer* tracer)
       provider_(in.provider),
       credentials_(in.credentials),
       requester_id_(in.requester_id) {
+  keeper_ = processor_;
   debug_.tracer = tracer_;
   debug_.request_number = number_;
   ZUN_TRACE(tracer_, 600) << "httpcli\tNew request (Req " << number_ << "): " << RequestTypeName(type_)

@@ -120,6 +120,9 @@ class HttpRequest final : public HeapObject<HttpRequest, ITransferCompletion> {
   ResponseHeaders headers_;
   TransferProgress progress_;
   DebugTarget debug_;
+  // Keeps libcurl's global state and the multi handle until the easy handle
+  // is gone; `processor_` is cleared by Cancel.
+  InterfacePtr<IProcessorFacade> keeper_;
   EasyHandle easy_;
   InterfacePtr<ITaskHandle> pending_;
   bool started_ = false;
