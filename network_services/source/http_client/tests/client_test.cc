@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <fstream>
 #include <string>
@@ -25,9 +26,9 @@ using testing::RecordingCallback;
 
 // A plain factory and one client of it.
 struct Client {
-  explicit Client(ClientLocator& locator) {
+  explicit Client(IServiceLocator& locator) {
     HttpClientFactory* made = nullptr;
-    EXPECT_EQ(CreateObject(&locator, &made), results::kOk) << locator.tracer.Dump();
+    EXPECT_EQ(CreateObject(&locator, &made), results::kOk);
     factory = InterfacePtr<IHttpClientFactory>::Adopt(made);
     if (factory) {
       EXPECT_EQ(factory->CreateClient(client.Out()), results::kOk);
@@ -124,8 +125,9 @@ TEST(HttpClient, PutAfterAnInterimAnswerKeepsOnlyTheFinalHeaders) {
   zun::testing::RunInNetworkSandbox({}, [](zun::testing::NetworkSandbox& box) {
     Nginx nginx(box);
     ASSERT_FALSE(::testing::Test::HasFailure());
-    ClientLocator locator;
-    Client c(locator);
+    testing::VerboseLocator verbose;
+    ClientLocator& locator = verbose.base;
+    Client c(verbose);
     std::string content(64 * 1024, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
     auto* input = new MemoryStream(content);
@@ -144,6 +146,7 @@ TEST(HttpClient, PutAfterAnInterimAnswerKeepsOnlyTheFinalHeaders) {
     for (const HttpHeaderItem& item : put.response.HeaderFields)
       EXPECT_TRUE(names.insert(std::string(item.Name.view())).second) << item.Name.view();
     EXPECT_TRUE(names.count("Location")) << "the 201's own field";
+    EXPECT_TRUE(verbose.tracer.inner.Holds("CURL: HTTP/1.1 100 Continue")) << verbose.tracer.inner.Dump();
   });
 }
 
@@ -165,7 +168,8 @@ TEST(HttpClient, RedirectsUpToTheLimit) {
         {u"http://127.0.0.1:8090/r0", 0, 0, 302},           // not followed
     };
     for (const Case& k : cases) {
-      SCOPED_TRACE(::testing::Message() << k.limit << " " << std::string(k.url, k.url + 26));
+      const std::u16string_view url(k.url);
+      SCOPED_TRACE(::testing::Message() << k.limit << " " << std::string(url.begin(), url.end()));
       HttpRequestParams params;
       params.MaximumRedirectsCount = k.limit;
       Answer a = Send(c.client.get(), k.url, http_request_type::kGet, params);
@@ -466,6 +470,74 @@ TEST(HttpClient, TheModuleServesBothFactoriesOnce) {
   EXPECT_NE(first, again);
   EXPECT_EQ(GetHttpClientFactory(0x69dcd556, &again), results::kNotImplemented);
   EXPECT_EQ(again, nullptr);
+}
+
+constexpr char kEcho[] = R"(
+import http.server
+class H(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get('Content-Length', '0')))
+        answer = self.command.encode() + b' ' + (self.headers.get('X-Tag') or '').encode() + b' ' + body
+        self.send_response(200)
+        self.send_header('Content-Type', 'application/octet-stream')
+        self.send_header('Content-Length', str(len(answer)))
+        self.end_headers()
+        self.wfile.write(answer)
+    def log_message(self, *args):
+        pass
+http.server.ThreadingHTTPServer(('127.0.0.1', 8091), H).serve_forever()
+)";
+
+TEST(HttpClient, PostSendsItsBodyAndHeaders) {
+  zun::testing::RunInNetworkSandbox({}, [](zun::testing::NetworkSandbox& box) {
+    std::ofstream(box.directory() + "/echo.py") << kEcho;
+    std::string why;
+    auto echo = box.StartPeer({"/usr/bin/python3", box.directory() + "/echo.py"}, "127.0.0.1", 8091, why);
+    ASSERT_NE(echo.pid, -1) << why;
+    ClientLocator locator;
+    Client c(locator);
+    HttpRequestParams params;
+    params.HeaderFields.push_back({string_t("X-Tag"), string_t("seven")});
+    std::string content(100000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+    auto* input = new MemoryStream(content);
+    input->Seek(2, 0, nullptr);  // the request starts from the beginning anyway
+    Answer post = Send(c.client.get(), u"http://127.0.0.1:8091/echo", http_request_type::kPost, params, input);
+    input->Release();
+    EXPECT_EQ(post.result, results::kOk) << locator.tracer.Dump();
+    EXPECT_EQ(post.response.StatusCode, 200);
+    EXPECT_EQ(post.response.DataContentType, string_t("application/octet-stream"));
+    EXPECT_EQ(post.body, "POST seven " + content);
+    box.StopPeer(echo);
+  });
+}
+
+TEST(HttpClient, ReleasingTheClientCancelsWhatItStarted) {
+  zun::testing::RunInNetworkSandbox({}, [](zun::testing::NetworkSandbox& box) {
+    Nginx nginx(box);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ClientLocator locator;
+    auto c = std::make_unique<Client>(locator);
+    HttpRequestParams params;
+    const std::uint32_t get = http_request_type::kGet;
+    auto* callback = new RecordingCallback;
+    InterfacePtr<IHttpRequestHandle> handle;
+    ASSERT_EQ(c->client->CreateRequest(wstring_t(u"http://127.0.0.1:8090/slow/big.bin"), &params, &get,
+                                       nullptr, nullptr, callback, handle.Out()),
+              results::kOk);
+    c.reset();  // the client, then the factory: the request ends as cancelled
+    EXPECT_EQ(callback->Await(), ResultCode(0x80000051));
+    EXPECT_EQ(handle->Wait(), results::kOk);
+    InterfacePtr<IHttpRequestProgress> progress;
+    ASSERT_EQ(handle->QueryInterface(IHttpRequestProgress::kIid, progress.OutVoid()), results::kOk);
+    HttpProgressInfo info;
+    EXPECT_EQ(progress->GetProgress(&info), ResultCode(1));
+    EXPECT_LT(info.DownloadCurrentSize, 64u * 1024);
+    progress.reset();
+    handle.reset();
+    callback->Release();
+  });
 }
 
 }  // namespace

@@ -78,6 +78,50 @@ class ClientLocator final : public zun::testing::StackObject<IServiceLocator> {
   services::ThreadManager* manager_ = nullptr;
 };
 
+// A test tracer that also answers its settings, so that libcurl's verbose
+// lines are taken.
+class VerboseTracer final : public zun::testing::StackObject<ITracer>, public ITracerSettings {
+ public:
+  std::uint32_t AddRef() override { return 1; }
+  std::uint32_t Release() override { return 1; }
+  result_t QueryInterface(iid_t iid, void** out) override {
+    if (iid == ITracerSettings::kIid) {
+      *out = static_cast<ITracerSettings*>(this);
+      return results::kOk;
+    }
+    return inner.QueryInterface(iid, out) == results::kOk ? (*out = static_cast<ITracer*>(this), results::kOk)
+                                                            : results::kNoInterface;
+  }
+  result_t BeginRecord(std::uint32_t level, char** buffer, std::uint32_t size) override {
+    return inner.BeginRecord(level, buffer, size);
+  }
+  result_t CommitRecord(char* buffer, std::uint32_t length) override {
+    return inner.CommitRecord(buffer, length);
+  }
+  result_t SetChannel(ITraceChannel*) override { return results::kOk; }
+  result_t GetChannel(ITraceChannel** out) override {
+    *out = nullptr;
+    return results::kOk;
+  }
+  result_t SetMaxLevel(std::uint32_t) override { return results::kOk; }
+  result_t GetMaxLevel(std::uint32_t* out) override {
+    *out = 1000;
+    return results::kOk;
+  }
+  zun::testing::TestTracer inner;
+};
+
+// A ClientLocator whose tracer takes the verbose lines.
+class VerboseLocator final : public zun::testing::StackObject<IServiceLocator> {
+ public:
+  result_t GetInterface(iid_t iid, std::uint32_t reserved, void** out) override {
+    if (iid == ITracer::kIid) return tracer.QueryInterface(iid, out);
+    return base.GetInterface(iid, reserved, out);
+  }
+  ClientLocator base;
+  VerboseTracer tracer;
+};
+
 // A stream over bytes in memory, safe to read from other threads.
 class MemoryStream final : public HeapObject<MemoryStream, IIO> {
  public:
