@@ -205,9 +205,9 @@ TEST(HttpProxy, ScriptedPeersAndTheTraceKeepsNoSecret) {
     auto echo = testing::StartScript(box, "echo.py", kEchoServer, 8092);
     auto recorder = testing::StartScript(box, "recorder.py", kRecordingProxy, 3130);
     ASSERT_FALSE(::testing::Test::HasFailure());
-    testing::SettingsTracer verbose(800);
+    testing::VerboseTracer verbose;
     ITracer* tracer = &verbose;
-    const zun::testing::TestTracer& lines = verbose.lines;
+    const zun::testing::TestTracer& lines = verbose.inner;
     zun::testing::TestAllocator allocator;
     const std::string server_password = "Server-passw0rd";
     const std::string server_base64 = "c2VydmVyLXVzZXI6U2VydmVyLXBhc3N3MHJk";

@@ -69,18 +69,6 @@ zun::testing::SandboxPeer StartScript(zun::testing::NetworkSandbox& box, const s
   return Start(box, {"/usr/bin/python3", path}, port);
 }
 
-result_t SettingsTracer::QueryInterface(iid_t iid, void** out) {
-  if (iid == 0 || iid == ITracer::kIid) {
-    *out = static_cast<ITracer*>(this);
-  } else if (iid == ITracerSettings::kIid) {
-    *out = static_cast<ITracerSettings*>(this);
-  } else {
-    *out = nullptr;
-    return results::kNoInterface;
-  }
-  return results::kOk;
-}
-
 result_t ScriptedProxies::GetInterface(iid_t iid, std::uint32_t, void** out) {
   if (iid == IProxySettingsProvider::kIid) return provider_.QueryInterface(iid, out);
   if (iid == IProxyCredentials::kIid) return credentials_.QueryInterface(iid, out);

@@ -75,31 +75,6 @@ class ScriptedProxies final : public zun::testing::StackObject<IServiceLocator> 
   Credentials credentials_;
 };
 
-// Keeps its lines in `lines` and tells its level through ITracerSettings,
-// which is how a request decides to take libcurl's verbose lines.
-class SettingsTracer final : public ITracer, public ITracerSettings {
- public:
-  explicit SettingsTracer(std::uint32_t level) { lines.set_max_level(level), level_ = level; }
-  std::uint32_t AddRef() override { return 1; }
-  std::uint32_t Release() override { return 1; }
-  result_t QueryInterface(iid_t iid, void** out) override;
-  result_t BeginRecord(std::uint32_t level, char** buffer, std::uint32_t size) override {
-    return lines.BeginRecord(level, buffer, size);
-  }
-  result_t CommitRecord(char* buffer, std::uint32_t length) override {
-    return lines.CommitRecord(buffer, length);
-  }
-  result_t SetChannel(ITraceChannel*) override { return results::kNotSupported; }
-  result_t GetChannel(ITraceChannel**) override { return results::kNotSupported; }
-  result_t SetMaxLevel(std::uint32_t level) override { return level_ = level, results::kOk; }
-  result_t GetMaxLevel(std::uint32_t* out) override { return *out = level_, results::kOk; }
-
-  zun::testing::TestTracer lines;
-
- private:
-  std::uint32_t level_;
-};
-
 struct Outcome {
   result_t result = results::kUnexpected;
   std::uint16_t status = 0;
