@@ -4,7 +4,8 @@
 # at most `nproc` at a time, each for N seconds (default 60): the binary
 # deserializer, the remoting stubs, the DNS answer reader, the host-name
 # conversions, the signature reader, the packed container reader, the URL
-# normalizer, the URL parser, the proxy strings, the PAC engine, the version
+# normalizer, the URL parser, the proxy strings, the HTTP client's header
+# function and its Proxy-Authenticate scan, the PAC engine, the version
 # information loader, the category tree, the compound-file reader, the
 # rtnetlink dump reader, the NetworkManager readers, the format recognizer, the
 # format processors, the package processor, the catalog reader and the recognizer's media,
@@ -40,6 +41,8 @@ targets=(
   "url_normalizer_fuzzer|fuzz/corpus/url|4096"
   "url_parser_fuzzer|-|4096"
   "proxy_strings_fuzzer|-|4096"
+  "http_header_fuzzer|fuzz/corpus/http_headers|16384"
+  "proxy_authenticate_fuzzer|fuzz/corpus/http_headers|4096"
   "pac_script_fuzzer|-|8192"
   "version_info_fuzzer|-|16384"
   "category_tree_fuzzer|-|65536"

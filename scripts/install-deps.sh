@@ -21,21 +21,21 @@ packages=(
   libsystemd-dev dbus-daemon python3-dbusmock
   libmagic-dev file imagemagick 7zip flac vorbis-tools groff bzip2
   openjdk-17-jdk-headless
-  ffmpeg pstoedit nginx libnginx-mod-rtmp rtmpdump
+  ffmpeg pstoedit nginx libnginx-mod-rtmp rtmpdump tinyproxy-bin squid
   duktape-dev libpsl-dev publicsuffix libpacparser-dev
   flex bison libjs-jquery libjs-underscore
   zip unzip
 )
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
-# The directory tests start slapd servers of their own on loopback, and the
-# RTMP tests nginx servers: slapd gets no database of its own, and neither
-# service is started by the installation (a policy that refuses them, only
-# while none is in place).
+# The directory tests start slapd servers of their own on loopback, the RTMP
+# and HTTP tests nginx servers and the proxy tests squid: slapd gets no
+# database of its own, and none of these services is started by the
+# installation (a policy that refuses them, only while none is in place).
 echo "slapd slapd/no_configuration boolean true" | $sudo debconf-set-selections
 policy=/usr/sbin/policy-rc.d
 if [ ! -e "$policy" ]; then
-  printf '#!/bin/sh\ncase "$1" in slapd|nginx) exit 101;; esac\nexit 0\n' | $sudo tee "$policy" >/dev/null
+  printf '#!/bin/sh\ncase "$1" in slapd|nginx|squid) exit 101;; esac\nexit 0\n' | $sudo tee "$policy" >/dev/null
   $sudo chmod 755 "$policy"
   trap '$sudo rm -f "$policy"' EXIT
 fi

@@ -22,13 +22,6 @@ constexpr char kTag[] = "httpcli\t";
 // Transfers of one request beyond its first, over all proxies and prompts.
 constexpr std::uint32_t kMaxTries = 16;
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 ProxyRecord RecordFromSettings(const HttpProxySettings& proxy) {
   ProxyRecord record;
   record.host = std::string(proxy.Host.view());
@@ -435,17 +428,11 @@ void HttpRequest::AuthenticateWithProxy() {
     if (!processor_) return FinishLocked();
     entry = proxies_[proxy_index_];
     if (entry.proxyAuth.authType == 0) {
-      bool ntlm = false, basic = false;
-      for (const HttpHeaderItem& item : response_.HeaderFields) {
-        if (Upper(item.Name.view()) != "PROXY-AUTHENTICATE") continue;
-        const std::string value = Upper(item.Value.view());
-        ntlm = ntlm || value.find("NTLM") != std::string::npos;
-        basic = basic || value.find("BASIC") != std::string::npos;
-      }
-      if (ntlm) {
+      const std::uint32_t offered = OfferedProxyAuthentication(response_.HeaderFields);
+      if (offered == 2) {
         entry.proxyAuth.authType = 2;
         retry = true;
-      } else if (basic) {
+      } else if (offered == 1) {
         entry.proxyAuth.authType = 1;
         retry = !entry.proxyAuth.userName.empty();
         ask = !retry;

@@ -127,6 +127,23 @@ std::size_t CollectHeader(char* line, std::size_t size, std::size_t count, void*
   return length;
 }
 
+std::uint32_t OfferedProxyAuthentication(const std::vector<HttpHeaderItem>& fields) {
+  auto contains = [](std::string_view text, std::string_view word) {
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at)
+      if (EqualsNoCase(text.substr(at, word.size()), word)) return true;
+    return false;
+  };
+  bool basic = false;
+  for (const HttpHeaderItem& field : fields) {
+    const std::string_view name(field.Name.data(), field.Name.size());
+    if (!EqualsNoCase(name, "Proxy-Authenticate")) continue;
+    const std::string_view value(field.Value.data(), field.Value.size());
+    if (contains(value, "NTLM")) return 2;
+    basic = basic || contains(value, "BASIC");
+  }
+  return basic ? 1 : 0;
+}
+
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* stream) {
   const std::size_t length = size * count;
   if (!stream) return length;

@@ -60,6 +60,10 @@ std::size_t ReadBody(char* buffer, std::size_t size, std::size_t count, void* st
 int SeekBody(void* stream, curl_off_t offset, int origin);
 // CURLOPT_HEADERFUNCTION, user pointer a ResponseHeaders (null: ignored).
 std::size_t CollectHeader(char* line, std::size_t size, std::size_t count, void* headers);
+// The proxy authentication a 407 answer's fields offer, for the next try:
+// 2 (NTLM) when a Proxy-Authenticate value names NTLM, else 1 (basic) when
+// one names Basic, else 0. Names and values compare without case.
+std::uint32_t OfferedProxyAuthentication(const std::vector<HttpHeaderItem>& fields);
 // CURLOPT_WRITEFUNCTION, user pointer the output stream (null: dropped).
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* stream);
 // CURLOPT_XFERINFOFUNCTION, user pointer a TransferProgress; answers 0.
