@@ -95,7 +95,9 @@ const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0x618fa0f7,
                                        0xe9117943,
                                        0x2bceb3a9,
-                                       0x7e38cec9};
+                                       0x7e38cec9,
+                                       0x69dcd555,
+                                       0x5284bbc5};
 
 // Served only to a locator that offers the host's object system: without one
 // the getter answers a failure of its own, not "not implemented".
