@@ -358,20 +358,7 @@ TEST(HttpClient, TlsIsVerifiedWithOrWithoutACertificatesFile) {
     ClientLocator locator;
     Client c(locator);
     const wstring_t ca_file(std::u16string(pki.authority.cert_pem.begin(), pki.authority.cert_pem.end()));
-    struct Case {
-      const char* name;
-      const char16_t* url;
-      bool with_file;
-      bool env_anchor;
-      std::uint32_t result;
-    } cases[] = {
-        {"the CA file", u"https://127.0.0.1:8443/hello.txt", true, false, 0},
-        {"no file", u"https://127.0.0.1:8443/hello.txt", false, false, 0xa0010002},
-        {"no file, SSL_CERT_FILE at the CA", u"https://127.0.0.1:8443/hello.txt", false, true, 0},
-        {"a leaf for another address", u"https://127.0.0.1:8444/hello.txt", true, false, 0xa0010002},
-        {"a TLS 1.1 server", u"https://127.0.0.1:8445/", true, false, 0xa0010008},
-    };
-    for (const Case& k : cases) {
+    for (const testing::TlsCase& k : testing::TlsCases(u"/hello.txt")) {
       SCOPED_TRACE(k.name);
       if (k.env_anchor)
         ::setenv("SSL_CERT_FILE", pki.authority.cert_pem.c_str(), 1);
@@ -381,7 +368,7 @@ TEST(HttpClient, TlsIsVerifiedWithOrWithoutACertificatesFile) {
       if (k.with_file) params.SslCerificatesFile = ca_file;
       // Reuse would let a verified connection serve the next case.
       c.client->SetConnectionReuse(0, 0);
-      Answer a = Send(c.client.get(), k.url, http_request_type::kGet, params);
+      Answer a = Send(c.client.get(), k.url.c_str(), http_request_type::kGet, params);
       EXPECT_EQ(static_cast<std::uint32_t>(a.result), k.result);
       if (k.result == 0) {
         EXPECT_EQ(a.response.StatusCode, 200);

@@ -67,20 +67,7 @@ TEST(EasySetup, TlsIsAlwaysVerified) {
     auto old = StartTls(box, pki.server_at_loopback, 8445, "-tls1_1");
     ASSERT_FALSE(::testing::Test::HasFailure());
     const wstring_t ca_file(std::u16string(pki.authority.cert_pem.begin(), pki.authority.cert_pem.end()));
-    struct Case {
-      const char* name;
-      const char16_t* url;
-      bool with_file;
-      bool env_anchor;
-      std::uint32_t result;
-    } cases[] = {
-        {"the CA file", u"https://127.0.0.1:8443/", true, false, 0},
-        {"no file", u"https://127.0.0.1:8443/", false, false, 0xa0010002},
-        {"no file, SSL_CERT_FILE at the CA", u"https://127.0.0.1:8443/", false, true, 0},
-        {"a leaf for another address", u"https://127.0.0.1:8444/", true, false, 0xa0010002},
-        {"a TLS 1.1 server", u"https://127.0.0.1:8445/", true, false, 0xa0010008},
-    };
-    for (const Case& c : cases) {
+    for (const testing::TlsCase& c : testing::TlsCases(u"/")) {
       SCOPED_TRACE(c.name);
       if (c.env_anchor)
         ::setenv("SSL_CERT_FILE", pki.authority.cert_pem.c_str(), 1);

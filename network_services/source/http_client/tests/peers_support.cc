@@ -195,4 +195,14 @@ result_t RecordingCallback::Await() {
   return future.get();
 }
 
+std::vector<TlsCase> TlsCases(const std::u16string& path) {
+  return {
+      {"the CA file", u"https://127.0.0.1:8443" + path, true, false, 0},
+      {"no file", u"https://127.0.0.1:8443" + path, false, false, 0xa0010002},
+      {"no file, SSL_CERT_FILE at the CA", u"https://127.0.0.1:8443" + path, false, true, 0},
+      {"a leaf for another address", u"https://127.0.0.1:8444" + path, true, false, 0xa0010002},
+      {"a TLS 1.1 server", u"https://127.0.0.1:8445/", true, false, 0xa0010008},
+  };
+}
+
 }  // namespace zun::http_client::testing

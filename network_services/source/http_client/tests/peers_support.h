@@ -9,6 +9,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "network_services/source/http_client/transfer_processor.h"
 #include "network_services/testing/network_sandbox/network_sandbox.h"
@@ -162,5 +163,17 @@ class RecordingCallback final : public HeapObject<RecordingCallback, IHttpReques
   std::atomic<int> slot{0};
   std::atomic<std::uint16_t> status{0};
 };
+
+// The TLS cases both layers are judged on: an openssl s_server with the
+// loopback leaf on 8443, one for another address on 8444, TLS 1.1 alone on
+// 8445 (the URLs take `path` after the port).
+struct TlsCase {
+  const char* name;
+  std::u16string url;
+  bool with_file;   // the request names the test CA as its certificates file
+  bool env_anchor;  // SSL_CERT_FILE names the test CA
+  std::uint32_t result;
+};
+std::vector<TlsCase> TlsCases(const std::u16string& path);
 
 }  // namespace zun::http_client::testing
