@@ -314,16 +314,17 @@ result_t CatalogHashOfStream(IServiceLocator* locator, IIO* stream, std::uint32_
   if (stream == nullptr || calculator == 0) return results::kInvalidArgument;
   HashHolder holder;
   if (result_t r = holder.Init(locator); Failed(r)) return r;
+  holder.Select(calculator);  // one digest is asked for
   if (result_t r = stream->Seek(static_cast<std::uint32_t>(SeekOrigin::kBegin), 0, nullptr); Failed(r)) return r;
   const StreamFormat format = DetectStreamFormat(stream);
   if (format == StreamFormat::kUnknown) {
     if (result_t r = holder.Add(stream); Failed(r)) return r;
   } else {
-    // The processors judge an embedded signature on the way; only the
-    // digest is taken here.
+    // Only the digest is taken: an embedded signature is not judged (a
+    // trusted one would narrow the holder to its own digest), and without
+    // the catalog-lookup flag an unsigned file is hashed to its end.
     VerificationParams2 params;
-    // Without the catalog-lookup flag: an unsigned file is hashed to its end.
-    params.verificationFlags = verification_flags::kNoRevocationCheck;
+    params.verificationFlags = verification_flags::kNoEmbeddedSignature | verification_flags::kNoRevocationCheck;
     VerificationResults2 results;
     VerificationData data(&params, &results);
     authenticode::SignatureProcessor processor(locator);

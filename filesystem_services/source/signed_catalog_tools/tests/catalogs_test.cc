@@ -181,6 +181,17 @@ TEST_F(CatalogsTest, AListedImageIsTrustedThroughItsCatalogByNameAndByHash) {
             0);
 }
 
+// The catalog hash leaves an embedded signature out, whatever its digest:
+// the fixture's signed copy of the image (SHA-256, trusted) is found under
+// the image's SHA-1.
+TEST_F(CatalogsTest, ASignedCopyIsFoundUnderTheImagesDigest) {
+  ASSERT_EQ(Register(work_->Path("image.cat"), u"image"), 0);
+  const Outcome outcome = ByName(fixture_->Path("good.exe"));
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.flags, 0x105u);
+  EXPECT_EQ(outcome.hash, digest_);
+}
+
 TEST_F(CatalogsTest, HintsAndUnlistedFiles) {
   ASSERT_EQ(Register(work_->Path("image.cat"), u"image"), 0);
   // The hint stands for the file's own digest.
@@ -194,7 +205,7 @@ TEST_F(CatalogsTest, HintsAndUnlistedFiles) {
   EXPECT_EQ(ByName(fixture_->Path("pe.exe"), Octets(128, 7)).result, 1);
   EXPECT_EQ(ByName(fixture_->Path("pe.exe"), Octets(129, 7)).result, ResultCode(0x80000046));
   // A file no catalog lists, and one that is not there.
-  EXPECT_EQ(ByName(fixture_->Path("good.exe")).result, 1);
+  EXPECT_EQ(ByName(work_->Path("plain.cat")).result, 1);
   EXPECT_EQ(ByName(work_->Path("missing.exe")).result, ResultCode(0x80010102));
   // No catalog directory at all: nothing is listed.
   zun::platform::SetCatalogDirectory(catalogs_->Path("missing"));
@@ -268,7 +279,7 @@ TEST_F(CatalogsTest, TheProviderComparesTheMemberDigest) {
   EXPECT_EQ(verify(tag.c_str(), other, trust_provider::kHashOnlyFlag, nullptr), 0x80096010u);  // TRUST_E_BAD_DIGEST
   // Without the flag the member's file is hashed, whatever hash is passed.
   EXPECT_EQ(verify(tag.c_str(), other, 0, image.c_str()), 0u);
-  EXPECT_EQ(verify(tag.c_str(), digest_, 0, Wide(fixture_->Path("good.exe")).c_str()), 0x80096010u);
+  EXPECT_EQ(verify(tag.c_str(), digest_, 0, Wide(work_->Path("plain.cat")).c_str()), 0x80096010u);
   EXPECT_EQ(verify(u"00", digest_, trust_provider::kHashOnlyFlag, nullptr), 0x800B0100u);  // not listed
 }
 
