@@ -126,6 +126,22 @@ std::shared_ptr<const CachedCatalog> Lookup(const std::string& path) {
   return entry;
 }
 
+// Drops what the cache holds of catalogs no longer in `directory`, so it
+// holds no more than the directories hold.
+void ForgetRemoved(const std::string& directory, const std::vector<std::string>& names) {
+  const std::string prefix = directory + "/";
+  std::lock_guard<std::mutex> hold(CacheLock());
+  auto& cache = Cache();
+  for (auto it = cache.lower_bound(prefix); it != cache.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+    const std::string_view name = std::string_view(it->first).substr(prefix.size());
+    if (!std::binary_search(names.begin(), names.end(), name)) {
+      it = cache.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -268,6 +284,7 @@ CatalogContext* CryptCATAdminEnumCatalogFromHash(CatalogAdmin* admin, const std:
       closedir(dir);
     }
     std::sort(names.begin(), names.end());
+    ForgetRemoved(admin->directory, names);
     for (const std::string& name : names) {
       const std::string path = admin->directory + "/" + name;
       const std::shared_ptr<const CachedCatalog> catalog = Lookup(path);

@@ -72,6 +72,16 @@ class CatalogsTest : public ::testing::Test {
                      " --sha1 00112233445566778899aabbccddeeff00112233") == 0 &&
           RunCommand(sign + "-in " + Quote(dir + "/other-plain.cat") + " -out " + Quote(dir + "/other.cat") +
                      " >/dev/null") == 0;
+    // An image whose size is no multiple of 8.
+    Octets odd = ReadFileBytes(fixture_->Path("pe.exe"));
+    odd.insert(odd.end(), {'o', 'd', 'd'});
+    WriteFileBytes(dir + "/odd.exe", odd);
+    ok_ = ok_ &&
+          RunCommand("python3 " + Quote(ZUN_TRUST_LIST_TOOL) + " " + Quote(dir + "/odd-plain.cat") + " --pe " +
+                     Quote(dir + "/odd.exe")) == 0 &&
+          RunCommand(sign + "-in " + Quote(dir + "/odd-plain.cat") + " -out " + Quote(dir + "/odd.cat") +
+                     " >/dev/null") == 0;
+    ::chmod((dir + "/odd.cat").c_str(), 0644);
     digest_ = Sha1OfImage(fixture_->Path("pe.exe"));
     WriteFileBytes(dir + "/garbage.cat", Octets(300, 0x30));
     ::chmod((dir + "/image.cat").c_str(), 0644);
@@ -178,6 +188,15 @@ TEST_F(CatalogsTest, AListedImageIsTrustedThroughItsCatalogByNameAndByHash) {
   // The peer agrees that the catalog lists the image and is soundly signed.
   EXPECT_EQ(RunCommand("osslsigncode verify -CAfile " + Quote(fixture_->Path("root.crt")) + " -catalog " +
                        Quote(expected) + " -in " + Quote(fixture_->Path("pe.exe")) + " >/dev/null 2>&1"),
+            0);
+}
+
+TEST_F(CatalogsTest, AnImageOfAnOddSizeIsHashedAsThePeerHashesIt) {
+  ASSERT_EQ(Register(work_->Path("odd.cat"), u"odd"), 0);
+  EXPECT_EQ(ByName(work_->Path("odd.exe")).flags, 0x105u);
+  EXPECT_EQ(RunCommand("osslsigncode verify -CAfile " + Quote(fixture_->Path("root.crt")) + " -catalog " +
+                       Quote(catalogs_->Path("odd.cat")) + " -in " + Quote(work_->Path("odd.exe")) +
+                       " >/dev/null 2>&1"),
             0);
 }
 
