@@ -123,6 +123,7 @@ rows=(
   "format recognition, 300 package files on disk (libmagic magic_file)|recognizer_bench|BM_Zun_RecognizeFile|BM_Magic_File|time|yes"
   "signed 256 MiB PE verified by name (osslsigncode verify, child process)|trust_provider_bench|BM_TrustProviderVerify256MiB|BM_OsslsigncodeVerify256MiB|time|yes"
   "signed 256 MiB PE by stream through 0x6fa1ce12 (osslsigncode verify, child process)|trust_provider_bench|BM_VerifierByStream256MiB|BM_OsslsigncodeVerify256MiB|time|yes"
+  "unsigned 64 MiB PE by name through its catalog, one of 1,000 (osslsigncode verify -catalog, child process)|catalog_bench|BM_CatalogVerifyByName64MiB|BM_OsslsigncodeVerifyCatalog64MiB|time|no: ours also finds the catalog among 1,000 (each read once, then cached by name, size and time); the peer is handed it"
   "every stream of a 256 MiB compound file (libgsf)|compound_file_bench|BM_CompoundFileReadAllStreams|BM_LibgsfReadAllStreams|time|yes"
   "PAC FindProxyForURL, 200-line script, 1,000 URLs (libpacparser)|pac_bench|BM_PacScript|BM_Pacparser|time|yes"
 )

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "zun/file_signature/file_hasher.h"
+#include "zun/file_signature/signed_catalog_tools.h"
 #include "zun/module.h"
 #include "zun/module_classes.h"
 #include "zun/system/ps_factory_registry.h"
@@ -33,6 +34,7 @@ namespace {
 // Class ids whose components this build carries.
 const std::set<zun::clsid_t> kBuilt = {zun::class_ids::kPSFactoryRegistry,
                                        0x16fafd30,
+                                       zun::class_ids::kSignedCatalogTools,
                                        0x45d26b24,
                                        0x9e242d65,
                                        0x50346620,
@@ -256,6 +258,18 @@ TEST_F(ModuleTest, TheFileHasherRefusesANullStream) {
   std::uint8_t digest[zun::IFileHasher::kDigestSize] = {};
   EXPECT_EQ(hasher->Calculate(nullptr, digest), zun::results::kInvalidArgument);
   hasher->Release();
+  EXPECT_EQ(can_unload_(), zun::results::kOk);
+}
+
+TEST_F(ModuleTest, TheSignedCatalogToolsRefuseACategoryOutsideTheirDirectory) {
+  Locator locator;
+  zun::IObjectFactory* factory = nullptr;
+  ASSERT_EQ(get_(&locator, zun::class_ids::kSignedCatalogTools, &factory), 0);
+  void* object = nullptr;
+  ASSERT_EQ(factory->CreateInstance(&locator, zun::ISignedCatalogTools::kIid, &object), 0);
+  auto* tools = static_cast<zun::ISignedCatalogTools*>(object);
+  EXPECT_EQ(tools->RegisterCatalog(u"/nonexistent.cat", u"../x"), zun::ResultCode(0x80000046));
+  tools->Release();
   EXPECT_EQ(can_unload_(), zun::results::kOk);
 }
 

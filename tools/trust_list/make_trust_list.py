@@ -10,7 +10,7 @@ signs it as a catalog.
 
 --pe lists FILE (a PE image without a certificate table) under its
 Authenticode SHA-1, computed here: the whole image but its checksum field and
-its certificate-table directory entry.
+its certificate-table directory entry, zero-padded to a multiple of 8 bytes.
 """
 import argparse
 import hashlib
@@ -75,6 +75,8 @@ def pe_authenticode_sha1(path):
     h.update(image[:checksum])
     h.update(image[checksum + 4 : directory])
     h.update(image[directory + 8 :])
+    # An image whose size is no multiple of 8 is hashed as if zero-padded.
+    h.update(bytes(-len(image) % 8))
     return h.digest()
 
 

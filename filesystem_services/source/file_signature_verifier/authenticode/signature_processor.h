@@ -106,12 +106,15 @@ class SignatureProcessor {
   // database by its catalog hash (the parameters' hash when supplied, at most
   // 128 bytes, else the file's own) and judged as a member of the first
   // catalog that lists it. 0 trusted (flags 0x105, the results' hash and
-  // catalog file set), 1 not trusted or not listed (flags 0), or a failure.
-  // Built in authenticode/catalog_lookup (zun_catalog_lookup).
+  // catalog file set), 1 not trusted (the flags say why) or not listed
+  // (flags 0), or a failure: 0x80000046 for a longer hint, the open's
+  // failure, 0x80000045 when the catalog cannot be read. Built in
+  // authenticode/catalog_lookup (zun_catalog_lookup).
   result_t VerifySignatureViaCatalog(const wstring_t& fileName, VerificationData& data);
-  // One digest looked up in the catalog database. `file` (may be null) is
-  // the member's open file and `fileName` (may be empty) its name; without
-  // either the member is judged by the digest alone. Answers as above.
+  // One digest looked up in the catalog database; the catalog's member is
+  // judged by that digest. `file` (may be null) is the member's open file
+  // and `fileName` (may be empty) its name, both handed to the trust
+  // provider as they are. Answers as above.
   result_t FindHashInCatalogs(FileHandle* file, const std::uint8_t* hash, std::uint32_t size,
                               const wstring_t& fileName, VerificationData& data);
 

@@ -126,6 +126,22 @@ std::shared_ptr<const CachedCatalog> Lookup(const std::string& path) {
   return entry;
 }
 
+// Drops what the cache holds of catalogs no longer in `directory`, so it
+// holds no more than the directories hold.
+void ForgetRemoved(const std::string& directory, const std::vector<std::string>& names) {
+  const std::string prefix = directory + "/";
+  std::lock_guard<std::mutex> hold(CacheLock());
+  auto& cache = Cache();
+  for (auto it = cache.lower_bound(prefix); it != cache.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+    const std::string_view name = std::string_view(it->first).substr(prefix.size());
+    if (!std::binary_search(names.begin(), names.end(), name)) {
+      it = cache.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -268,6 +284,7 @@ CatalogContext* CryptCATAdminEnumCatalogFromHash(CatalogAdmin* admin, const std:
       closedir(dir);
     }
     std::sort(names.begin(), names.end());
+    ForgetRemoved(admin->directory, names);
     for (const std::string& name : names) {
       const std::string path = admin->directory + "/" + name;
       const std::shared_ptr<const CachedCatalog> catalog = Lookup(path);
@@ -314,16 +331,17 @@ result_t CatalogHashOfStream(IServiceLocator* locator, IIO* stream, std::uint32_
   if (stream == nullptr || calculator == 0) return results::kInvalidArgument;
   HashHolder holder;
   if (result_t r = holder.Init(locator); Failed(r)) return r;
+  holder.Select(calculator);  // one digest is asked for
   if (result_t r = stream->Seek(static_cast<std::uint32_t>(SeekOrigin::kBegin), 0, nullptr); Failed(r)) return r;
   const StreamFormat format = DetectStreamFormat(stream);
   if (format == StreamFormat::kUnknown) {
     if (result_t r = holder.Add(stream); Failed(r)) return r;
   } else {
-    // The processors judge an embedded signature on the way; only the
-    // digest is taken here.
+    // Only the digest is taken: an embedded signature is not judged (a
+    // trusted one would narrow the holder to its own digest), and without
+    // the catalog-lookup flag an unsigned file is hashed to its end.
     VerificationParams2 params;
-    // Without the catalog-lookup flag: an unsigned file is hashed to its end.
-    params.verificationFlags = verification_flags::kNoRevocationCheck;
+    params.verificationFlags = verification_flags::kNoEmbeddedSignature | verification_flags::kNoRevocationCheck;
     VerificationResults2 results;
     VerificationData data(&params, &results);
     authenticode::SignatureProcessor processor(locator);

@@ -16,6 +16,7 @@
 
 #include "filesystem_services/source/file_signature_verifier/authenticode/signature_processor.h"
 #include "filesystem_services/source/file_signature_verifier/testing/signing_fixture.h"
+#include "filesystem_services/source/signed_catalog_tools/tests/catalog_files.h"
 #include "filesystem_services/source/file_signature_verifier/trust_provider/catalog_database.h"
 #include "filesystem_services/source/file_signature_verifier/trust_provider/trust_provider.h"
 #include "platform/trust/trust_settings.h"
@@ -32,20 +33,6 @@ using Octets = std::vector<std::uint8_t>;
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-// The generator's Authenticode SHA-1 of the fixture's unsigned image, read
-// back from the catalog it wrote: the member digest osslsigncode agrees on.
-Octets Sha1OfImage(const std::string& image) {
-  std::string hex;
-  if (RunCommand("python3 " + Quote(ZUN_TRUST_LIST_TOOL) + " --print --pe " + Quote(image), &hex) != 0) return {};
-  Octets digest;
-  for (std::size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2) {
-    digest.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return digest;
-}
-
 std::vector<std::string> Listing(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
@@ -55,37 +42,13 @@ std::vector<std::string> Listing(const std::string& dir) {
 
 class CatalogsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!testing::MissingSigningTools().empty()) return;
-    fixture_ = &testing::GetTrustFixture();
-    work_ = new testing::TempDir();
-    ::chmod(work_->path().c_str(), 0755);
-    const std::string& dir = work_->path();
-    const std::string sign = "osslsigncode sign -certs " + Quote(fixture_->Path("signer-chain.pem")) + " -key " +
-                             Quote(fixture_->Path("signer.key")) + " -h sha256 ";
-    ok_ = RunCommand("python3 " + Quote(ZUN_TRUST_LIST_TOOL) + " " + Quote(dir + "/plain.cat") + " --pe " +
-                     Quote(fixture_->Path("pe.exe"))) == 0 &&
-          RunCommand(sign + "-in " + Quote(dir + "/plain.cat") + " -out " + Quote(dir + "/image.cat") +
-                     " >/dev/null") == 0 &&
-          // Another catalog, listing something else only.
-          RunCommand("python3 " + Quote(ZUN_TRUST_LIST_TOOL) + " " + Quote(dir + "/other-plain.cat") +
-                     " --sha1 00112233445566778899aabbccddeeff00112233") == 0 &&
-          RunCommand(sign + "-in " + Quote(dir + "/other-plain.cat") + " -out " + Quote(dir + "/other.cat") +
-                     " >/dev/null") == 0;
-    digest_ = Sha1OfImage(fixture_->Path("pe.exe"));
-    WriteFileBytes(dir + "/garbage.cat", Octets(300, 0x30));
-    ::chmod((dir + "/image.cat").c_str(), 0644);
-    ::chmod((dir + "/other.cat").c_str(), 0644);
-    ::chmod((dir + "/garbage.cat").c_str(), 0644);
-  }
-  static void TearDownTestSuite() {
-    delete work_;
-    work_ = nullptr;
-  }
-
   void SetUp() override {
     ZUN_REQUIRE_SIGNING_TOOLS();
-    ASSERT_TRUE(ok_) << "the catalogs could not be made";
+    fixture_ = &testing::GetTrustFixture();
+    files_ = &GetCatalogFiles();
+    work_ = &files_->dir;
+    digest_ = files_->digest;
+    ASSERT_TRUE(files_->ok) << "the catalogs could not be made";
     ASSERT_EQ(digest_.size(), 20u);
     zun::platform::SetTrustDirectory(fixture_->Path("trust"));
     catalogs_ = std::make_unique<testing::TempDir>();
@@ -142,19 +105,14 @@ class CatalogsTest : public ::testing::Test {
             std::string(catalog.begin(), catalog.end())};
   }
 
-  static const testing::SigningFixture* fixture_;
-  static testing::TempDir* work_;
-  static bool ok_;
-  static Octets digest_;
+  const testing::SigningFixture* fixture_ = nullptr;
+  const CatalogFiles* files_ = nullptr;
+  const testing::TempDir* work_ = nullptr;
+  Octets digest_;
   std::unique_ptr<testing::TempDir> catalogs_;
   zun::testing::TestLocator locator_;
   InterfacePtr<ISignedCatalogTools> tools_;
 };
-
-const testing::SigningFixture* CatalogsTest::fixture_ = nullptr;
-testing::TempDir* CatalogsTest::work_ = nullptr;
-bool CatalogsTest::ok_ = false;
-Octets CatalogsTest::digest_;
 
 TEST_F(CatalogsTest, AListedImageIsTrustedThroughItsCatalogByNameAndByHash) {
   ASSERT_EQ(Register(work_->Path("other.cat"), u"a-other"), 0);
@@ -181,6 +139,26 @@ TEST_F(CatalogsTest, AListedImageIsTrustedThroughItsCatalogByNameAndByHash) {
             0);
 }
 
+TEST_F(CatalogsTest, AnImageOfAnOddSizeIsHashedAsThePeerHashesIt) {
+  ASSERT_EQ(Register(work_->Path("odd.cat"), u"odd"), 0);
+  EXPECT_EQ(ByName(work_->Path("odd.exe")).flags, 0x105u);
+  EXPECT_EQ(RunCommand("osslsigncode verify -CAfile " + Quote(fixture_->Path("root.crt")) + " -catalog " +
+                       Quote(catalogs_->Path("odd.cat")) + " -in " + Quote(work_->Path("odd.exe")) +
+                       " >/dev/null 2>&1"),
+            0);
+}
+
+// The catalog hash leaves an embedded signature out, whatever its digest:
+// the fixture's signed copy of the image (SHA-256, trusted) is found under
+// the image's SHA-1.
+TEST_F(CatalogsTest, ASignedCopyIsFoundUnderTheImagesDigest) {
+  ASSERT_EQ(Register(work_->Path("image.cat"), u"image"), 0);
+  const Outcome outcome = ByName(fixture_->Path("good.exe"));
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.flags, 0x105u);
+  EXPECT_EQ(outcome.hash, digest_);
+}
+
 TEST_F(CatalogsTest, HintsAndUnlistedFiles) {
   ASSERT_EQ(Register(work_->Path("image.cat"), u"image"), 0);
   // The hint stands for the file's own digest.
@@ -194,7 +172,7 @@ TEST_F(CatalogsTest, HintsAndUnlistedFiles) {
   EXPECT_EQ(ByName(fixture_->Path("pe.exe"), Octets(128, 7)).result, 1);
   EXPECT_EQ(ByName(fixture_->Path("pe.exe"), Octets(129, 7)).result, ResultCode(0x80000046));
   // A file no catalog lists, and one that is not there.
-  EXPECT_EQ(ByName(fixture_->Path("good.exe")).result, 1);
+  EXPECT_EQ(ByName(work_->Path("plain.cat")).result, 1);
   EXPECT_EQ(ByName(work_->Path("missing.exe")).result, ResultCode(0x80010102));
   // No catalog directory at all: nothing is listed.
   zun::platform::SetCatalogDirectory(catalogs_->Path("missing"));
@@ -268,7 +246,7 @@ TEST_F(CatalogsTest, TheProviderComparesTheMemberDigest) {
   EXPECT_EQ(verify(tag.c_str(), other, trust_provider::kHashOnlyFlag, nullptr), 0x80096010u);  // TRUST_E_BAD_DIGEST
   // Without the flag the member's file is hashed, whatever hash is passed.
   EXPECT_EQ(verify(tag.c_str(), other, 0, image.c_str()), 0u);
-  EXPECT_EQ(verify(tag.c_str(), digest_, 0, Wide(fixture_->Path("good.exe")).c_str()), 0x80096010u);
+  EXPECT_EQ(verify(tag.c_str(), digest_, 0, Wide(work_->Path("plain.cat")).c_str()), 0x80096010u);
   EXPECT_EQ(verify(u"00", digest_, trust_provider::kHashOnlyFlag, nullptr), 0x800B0100u);  // not listed
 }
 
