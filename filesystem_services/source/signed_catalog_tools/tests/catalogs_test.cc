@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "filesystem_services/source/file_signature_verifier/authenticode/signature_processor.h"
+#include "filesystem_services/source/file_signature_verifier/front_end/file_signature_verifier.h"
+#include "filesystem_services/source/file_signature_verifier/testing/test_stream.h"
 #include "filesystem_services/source/file_signature_verifier/testing/signing_fixture.h"
 #include "filesystem_services/source/signed_catalog_tools/tests/catalog_files.h"
 #include "filesystem_services/source/file_signature_verifier/trust_provider/catalog_database.h"
@@ -137,6 +139,46 @@ TEST_F(CatalogsTest, AListedImageIsTrustedThroughItsCatalogByNameAndByHash) {
   EXPECT_EQ(RunCommand("osslsigncode verify -CAfile " + Quote(fixture_->Path("root.crt")) + " -catalog " +
                        Quote(expected) + " -in " + Quote(fixture_->Path("pe.exe")) + " >/dev/null 2>&1"),
             0);
+}
+
+// The verifier's front end takes the same road for an unsigned file: by name
+// through the platform's catalog hash, as a stream through the digests it
+// computes itself; both versions of its interface.
+TEST_F(CatalogsTest, TheVerifierFindsAListedImageByNameAndAsAStream) {
+  ASSERT_EQ(Register(work_->Path("image.cat"), u"image"), 0);
+  IObjectFactory* factory = nullptr;
+  ASSERT_EQ(GetFileSignatureVerifierFactory(0x6fa1ce12, &factory), 0);
+  void* out = nullptr;
+  ASSERT_EQ(factory->CreateInstance(&locator_, IFileSignatureVerifier2::kIid, &out), 0);
+  factory->Release();
+  auto v2 = InterfacePtr<IFileSignatureVerifier2>::Adopt(static_cast<IFileSignatureVerifier2*>(out));
+  InterfacePtr<IFileSignatureVerifier> v1;
+  ASSERT_EQ(v2->QueryInterface(IFileSignatureVerifier::kIid, reinterpret_cast<void**>(v1.Out())), 0);
+  const std::string image = fixture_->Path("pe.exe");
+  const Octets bytes = ReadFileBytes(image);
+  const std::string expected = catalogs_->Path("image.cat");
+  for (const bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "as a stream" : "by name");
+    VerificationParams2 params2;
+    VerificationResults2 results2;
+    auto io2 = zun::testing::MakeTestStream(bytes);
+    const result_t r2 = stream ? v2->VerifySignatureByIo(io2.get(), &params2, &results2)
+                               : v2->VerifySignatureByFilename(Wide(image).c_str(), &params2, &results2);
+    const Outcome second = Collect(r2, results2);
+    VerificationParams params1;
+    VerificationResults results1;
+    auto io1 = zun::testing::MakeTestStream(bytes);
+    const result_t r1 = stream ? v1->VerifySignatureByIo(io1.get(), &params1, &results1)
+                               : v1->VerifySignatureByFilename(wstring_t(Wide(image).c_str()), &params1, &results1);
+    const Outcome first = Collect(r1, results1);
+    for (const Outcome* o : {&first, &second}) {
+      EXPECT_EQ(o->result, 0) << locator_.tracer.Dump();
+      EXPECT_EQ(o->flags, 0x105u);
+      EXPECT_EQ(o->catalog, expected);
+      EXPECT_EQ(o->hashType, hash_types::kSha1);
+      EXPECT_EQ(o->hash, digest_);
+    }
+  }
 }
 
 TEST_F(CatalogsTest, AnImageOfAnOddSizeIsHashedAsThePeerHashesIt) {
