@@ -7,6 +7,7 @@
 #include "zun/rtl/file_flags.h"
 #include "zun/rtl/file_io.h"
 #include "zun/rtl/interface_ptr.h"
+#include "zun/rtl/fs/fs_helpers.h"
 #include "zun/rtl/trace.h"
 
 namespace zun::filesystem_services::metro {
@@ -24,6 +25,19 @@ wstring_t Join(const wstring_t& directory, std::u16string_view name) {
   if (path.size() != 0 && path[path.size() - 1] != u'/') path.append(u"/", 1);
   path.append(name);
   return path;
+}
+
+// A symbolic link on the way could lead out of the package to a file of the
+// same content; such a name counts as one that leaves the package. A part
+// that is missing is left for the open to report.
+bool PassesThroughALink(const wstring_t& directory, std::u16string_view name) {
+  for (std::size_t end = name.find(u'/');; end = name.find(u'/', end + 1)) {
+    platform::FileAttributeData data;
+    if (Succeeded(system::GetFileAttributeData(Join(directory, name.substr(0, end)).view(), &data)) &&
+        (data.attributes & platform::kFileAttributeReparsePoint))
+      return true;
+    if (end == std::u16string_view::npos) return false;
+  }
 }
 
 bool IsMissing(result_t r) {
@@ -63,7 +77,7 @@ struct PackageCheck {
   result_t VerifyFile(ApplicationFileResult& entry, IStorageNode* node, IHashCalculator* calculator,
                       std::uint32_t hash_type) {
     if (result_t r = ReadFileName(node, tracer, entry.name); Failed(r)) return r;
-    if (!IsInsidePackage(entry.name.view())) {
+    if (!IsInsidePackage(entry.name.view()) || PassesThroughALink(directory, entry.name.view())) {
       ZUN_TRACE_ERROR(tracer) << kCryptTag << "Error: file name leaves the package - \"" << entry.name << '"';
       return results::kInvalidArgument;
     }

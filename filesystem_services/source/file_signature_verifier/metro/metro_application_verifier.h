@@ -11,7 +11,8 @@
 // gets status 2 and leaves the package trusted, as the directory form cannot
 // tell a file left out on purpose from a lost one; a file in the directory
 // that the block map does not list is not looked at either. A name that
-// would leave the directory (absolute, or with a ".." part) is not opened:
+// would leave the directory (absolute, with a ".." part, or through a
+// symbolic link in the directory) is not opened:
 // its entry gets status 1 and the package is not trusted. "\" in block map
 // names is taken as "/".
 #pragma once

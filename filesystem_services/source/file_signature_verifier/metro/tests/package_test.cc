@@ -232,6 +232,22 @@ TEST_F(PackageTest, NameOutsideThePackageIsNotRead) {
   EXPECT_NE(host_.Lines().find("leaves the package"), std::string::npos);
 }
 
+TEST_F(PackageTest, LinksOutOfThePackageAreNotFollowed) {
+  // Both files replaced by links to copies of the same content outside the
+  // package: one a link to a file, one on the way through a linked
+  // directory.
+  const std::string pkg = MakeTwoFilePackage();
+  RunCommand("cp -r '" + pkg + "/dir' '" + dir_.Path("outside_dir") + "' && cp '" + pkg + "/small.txt' '" +
+             dir_.Path("outside.txt") + "'");
+  ASSERT_EQ(RunCommand("cd '" + pkg + "' && rm -r dir small.txt && ln -s '" + dir_.Path("outside_dir") +
+                       "' dir && ln -s '" + dir_.Path("outside.txt") + "' small.txt"),
+            0);
+  ApplicationVerificationResult result;
+  EXPECT_EQ(VerifyDirectory(pkg, result), 1) << host_.Lines();
+  EXPECT_EQ(Statuses(result), (std::vector<std::uint32_t>{1, 1}));
+  EXPECT_NE(host_.Lines().find("leaves the package"), std::string::npos);
+}
+
 TEST_F(PackageTest, StreamProcessorRefusesWhatTheBlockMapDoesNotList) {
   const std::string pkg = MakeTwoFilePackage();
   InterfacePtr<IApplicationPackageProcessor> processor;
