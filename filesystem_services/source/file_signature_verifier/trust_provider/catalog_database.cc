@@ -60,9 +60,11 @@ std::mutex& CacheLock() {
   static std::mutex lock;
   return lock;
 }
+// Destroyed with the module when it is unloaded, which happens only once no
+// object of it is alive (no lookup runs then).
 std::map<std::string, std::shared_ptr<const CachedCatalog>>& Cache() {
-  static auto* cache = new std::map<std::string, std::shared_ptr<const CachedCatalog>>();
-  return *cache;
+  static std::map<std::string, std::shared_ptr<const CachedCatalog>> cache;
+  return cache;
 }
 
 // The whole file, at most kCatalogLimit bytes; false with the last error set.
