@@ -225,8 +225,9 @@ result_t VerifySignatureByIo(SignatureProcessor& processor, IIO* stream, Verific
 result_t VerifyByIoViaCopy(SignatureProcessor& processor, IIO* stream, VerificationData& data) {
   ITracer* const tracer = processor.tracer();
   ZUN_TRACE(tracer, 700) << kCryptTag << "verifying signature by io via copy...";
-  if (Failed(stream->Seek(0, 0, nullptr)))
+  if (Failed(stream->Seek(0, 0, nullptr))) {
     ZUN_TRACE(tracer, 500) << kCryptTag << "Warning: cannot seek IO, try to use as is";
+  }
   std::uint64_t ioSize = 0;
   ZUN_FORMAT_CHECK(stream->GetSize(&ioSize), "io->GetSize(ioSize)", "cannot get IO size");
   if (ioSize == 0) {

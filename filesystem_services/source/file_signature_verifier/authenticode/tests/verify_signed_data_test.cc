@@ -283,7 +283,9 @@ TEST_F(VerifySignedDataTest, WeakAlgorithmsAreRefused) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Verify(Signature(c.name)), c.result) << Lines();
     EXPECT_EQ(results_.flags, c.flags);
-    if (*c.traced) EXPECT_NE(Lines().find(c.traced), std::string::npos) << Lines();
+    if (*c.traced) {
+      EXPECT_NE(Lines().find(c.traced), std::string::npos) << Lines();
+    }
   }
   // The caller's verifier cannot vouch for a broken chain.
   ListVerifier verifier;

@@ -300,7 +300,9 @@ TEST_F(FormatProcessorsTest, DatabaseHashOrderAndCraftedFiles) {
     SCOPED_TRACE(c.name);
     const Outcome out = Run(Format::kMsi, tools::WriteCompoundFile(c.tree));
     EXPECT_EQ(out.result, c.result) << Lines();
-    if (c.line) EXPECT_NE(Lines().find(c.line), std::string::npos) << Lines();
+    if (c.line) {
+      EXPECT_NE(Lines().find(c.line), std::string::npos) << Lines();
+    }
   }
   // A cycle in the allocation table, a sector past the end.
   tools::CompoundLayout layout;
