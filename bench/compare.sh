@@ -121,10 +121,10 @@ rows=(
   "queue pop behind 10,000 taken records (raw sqlite3)|queue_bench|BM_Queue_PopBehindTaken|BM_Raw_PopBehindTaken|time|yes"
   "format recognition, 300 package files in memory (libmagic magic_buffer)|recognizer_bench|BM_Zun_RecognizeMemory|BM_Magic_Buffer|time|yes"
   "format recognition, 300 package files on disk (libmagic magic_file)|recognizer_bench|BM_Zun_RecognizeFile|BM_Magic_File|time|yes"
-  "signed 256 MiB PE verified by name (osslsigncode verify, child process)|trust_provider_bench|BM_TrustProviderVerify256MiB|BM_OsslsigncodeVerify256MiB|time|yes"
-  "signed 256 MiB PE by stream through 0x6fa1ce12 (osslsigncode verify, child process)|trust_provider_bench|BM_VerifierByStream256MiB|BM_OsslsigncodeVerify256MiB|time|yes"
-  "unsigned 64 MiB PE by name through its catalog, one of 1,000 (osslsigncode verify -catalog, child process)|catalog_bench|BM_CatalogVerifyByName64MiB|BM_OsslsigncodeVerifyCatalog64MiB|time|no: ours also finds the catalog among 1,000 (each read once, then cached by name, size and time); the peer is handed it"
-  "every stream of a 256 MiB compound file (libgsf)|compound_file_bench|BM_CompoundFileReadAllStreams|BM_LibgsfReadAllStreams|time|yes"
+  "signed 256 MiB PE verified by name (osslsigncode verify, child process)|trust_provider_bench|BM_TrustProviderVerify256MiB/iterations:3/real_time|BM_OsslsigncodeVerify256MiB/iterations:3/real_time|time|yes"
+  "signed 256 MiB PE by stream through 0x6fa1ce12 (osslsigncode verify, child process)|trust_provider_bench|BM_VerifierByStream256MiB/iterations:3/real_time|BM_OsslsigncodeVerify256MiB/iterations:3/real_time|time|yes"
+  "unsigned 64 MiB PE by name through its catalog, one of 1,000 (osslsigncode verify -catalog, child process)|catalog_bench|BM_CatalogVerifyByName64MiB/iterations:5/real_time|BM_OsslsigncodeVerifyCatalog64MiB/iterations:5/real_time|time|no: ours also finds the catalog among 1,000 (each read once, then cached by name, size and time); the peer is handed it"
+  "every stream of a 256 MiB compound file (libgsf)|compound_file_bench|BM_CompoundFileReadAllStreams/real_time|BM_LibgsfReadAllStreams/real_time|time|yes"
   "PAC FindProxyForURL, 200-line script, 1,000 URLs (libpacparser)|pac_bench|BM_PacScript|BM_Pacparser|time|yes"
 )
 
