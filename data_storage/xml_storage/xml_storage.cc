@@ -502,8 +502,10 @@ result_t XmlStorage::Flush() noexcept {
     // The whole text first: a document that cannot be printed leaves the
     // medium as it was.
     std::string text;
+    text.reserve(printed_size_ + printed_size_ / 16);
     PrintXml(*document_, text);
     if (text.empty()) return results::kUnexpected;
+    printed_size_ = text.size();
     if (wide_medium_) {
       Utf8ToWideLenient(text, *wide_medium_);
     } else if (!file_medium_.empty()) {

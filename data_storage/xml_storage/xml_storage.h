@@ -8,6 +8,7 @@
 // node answers 0x8000006A from then on instead of reaching freed memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -109,6 +110,9 @@ class XmlStorage final
   InterfacePtr<IIO> stream_medium_;
   wstring_t file_medium_;
   bool modified_ = false;
+  // The length of the text the last flush printed: the next one is reserved
+  // at about that size, rather than grown by doubling.
+  std::size_t printed_size_ = 0;
   std::vector<XmlStorage*> nodes_;  // child node objects alive
 
   // Every node's fields.
